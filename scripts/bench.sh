@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the benchmarks.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWORDLARK_BUILD_TESTS=OFF -DWORDLARK_BUILD_BENCH=ON
+cmake --build "$root/build-bench"
+for bench in "$root"/build-bench/bench/bench_*; do
+  [ -x "$bench" ] && "$bench"
+done

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace wordlark {
+
+struct LicenseNotice {
+    QString package;
+    QString text;
+};
+
+// The program's licence notices, shown on the licences page.
+class LicenseRegistry {
+public:
+    static void add(const QString &package, const QString &text);
+    static QList<LicenseNotice> notices();
+};
+
+// Registers the notice of the word list behind the player-name filter.
+void registerNameFilterNotice();
+
+} // namespace wordlark

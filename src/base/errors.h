@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace wordlark {
+
+// Base of the failures whose message is a text of the system's own.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A parser or converter refused its input; the message names why.
+class FormatError : public Error {
+public:
+    using Error::Error;
+};
+
+// A sentence to show the user as it stands.
+class UserError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace wordlark

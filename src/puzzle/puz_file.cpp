@@ -1,0 +1,220 @@
+#include "puzzle/puz_file.h"
+
+#include "base/errors.h"
+#include "puzzle/clean_text.h"
+
+#include <QStringDecoder>
+
+#include <map>
+#include <optional>
+
+namespace wordlark {
+
+namespace {
+
+constexpr qsizetype kMaxFileSize = 1048576;
+constexpr qsizetype kHeaderSize = 52;
+constexpr int kMaxGridSide = 60;
+constexpr int kMaxSections = 32;
+constexpr int kRebusValueLength = 10;
+
+int readU16(const QByteArray &bytes, qsizetype at) {
+    return quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8);
+}
+
+QString decodeUtf8OrLatin1(QByteArrayView raw) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(raw);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(raw);
+}
+
+// Reads NUL-terminated strings; past the end every string is empty.
+class StringReader {
+public:
+    StringReader(const QByteArray &bytes, qsizetype position) : m_bytes(bytes), m_position(position) {}
+
+    QString next() {
+        if (m_position >= m_bytes.size())
+            return {};
+        qsizetype end = m_bytes.indexOf('\0', m_position);
+        if (end < 0)
+            end = m_bytes.size();
+        const QByteArrayView raw(m_bytes.constData() + m_position, end - m_position);
+        m_position = end + 1;
+        return decodeUtf8OrLatin1(raw);
+    }
+
+    qsizetype position() const { return m_position; }
+
+private:
+    const QByteArray &m_bytes;
+    qsizetype m_position;
+};
+
+struct ExtraSections {
+    std::optional<QByteArray> circleFlags;  // GEXT
+    std::optional<QByteArray> rebusGrid;    // GRBS
+    std::map<int, QString> rebusTable;      // RTBL
+};
+
+QString rebusValue(const QString &text) {
+    QString value;
+    for (const QChar c : text.toUpper()) {
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            value += c;
+    }
+    return value.left(kRebusValueLength);
+}
+
+void readRebusTable(QByteArrayView data, std::map<int, QString> &table) {
+    const QStringList items = QString::fromLatin1(data).split(QLatin1Char(';'));
+    for (const QString &item : items) {
+        const qsizetype colon = item.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        bool ok = false;
+        const int key = item.left(colon).trimmed().toInt(&ok);
+        const QString value = rebusValue(item.mid(colon + 1));
+        if (ok && key >= 0 && key <= 255 && !value.isEmpty())
+            table[key] = value;
+    }
+}
+
+ExtraSections readExtraSections(const QByteArray &bytes, qsizetype position, int squares) {
+    ExtraSections sections;
+    for (int read = 0; read < kMaxSections; ++read) {
+        if (bytes.size() - position < 8)
+            break;
+        const QByteArray name = bytes.mid(position, 4);
+        const int length = readU16(bytes, position + 4);
+        const qsizetype dataStart = position + 8;
+        if (dataStart + length > bytes.size())
+            break;
+        const QByteArrayView data(bytes.constData() + dataStart, length);
+        if (name == "GEXT" && length == squares)
+            sections.circleFlags = data.toByteArray();
+        else if (name == "GRBS" && length == squares)
+            sections.rebusGrid = data.toByteArray();
+        else if (name == "RTBL")
+            readRebusTable(data, sections.rebusTable);
+        position = dataStart + length + 1;
+    }
+    return sections;
+}
+
+} // namespace
+
+bool PuzFile::looksLikePuz(const QByteArray &bytes) {
+    return bytes.size() >= 14 && bytes.mid(2, 11) == "ACROSS&DOWN";
+}
+
+PuzFile PuzFile::parse(const QByteArray &bytes) {
+    if (bytes.size() > kMaxFileSize)
+        throw FormatError(QStringLiteral("File is too large to be a crossword"));
+    if (bytes.size() < kHeaderSize || bytes.mid(2, 11) != "ACROSS&DOWN")
+        throw FormatError(QStringLiteral("Not an Across Lite .puz file"));
+
+    PuzFile puz;
+    puz.m_width = quint8(bytes[0x2C]);
+    puz.m_height = quint8(bytes[0x2D]);
+    if (puz.m_width == 0 || puz.m_width > kMaxGridSide || puz.m_height == 0 || puz.m_height > kMaxGridSide)
+        throw FormatError(QStringLiteral("Grid size is out of range"));
+    const int n = puz.m_width * puz.m_height;
+    const int clueCount = readU16(bytes, 0x2E);
+    if (clueCount > 2 * n)
+        throw FormatError(QStringLiteral("Too many clues for the grid"));
+    if (bytes.size() < kHeaderSize + 2 * n)
+        throw FormatError(QStringLiteral("File is cut short"));
+
+    const QByteArrayView solutionBytes(bytes.constData() + kHeaderSize, n);
+    for (const char byte : solutionBytes) {
+        if (quint8(byte) < 0x20 || quint8(byte) > 0x7E)
+            throw FormatError(QStringLiteral("Unreadable answer grid"));
+    }
+    puz.m_solution = QString::fromLatin1(solutionBytes);
+
+    StringReader strings(bytes, kHeaderSize + 2 * n);
+    const QString rawTitle = strings.next();
+    const QString rawAuthor = strings.next();
+    const QString rawCopyright = strings.next();
+    puz.m_clues.reserve(clueCount);
+    for (int i = 0; i < clueCount; ++i)
+        puz.m_clues.append(cleanText(strings.next(), 500));
+    const QString rawNotes = strings.next();
+
+    puz.m_title = cleanText(rawTitle, 120);
+    puz.m_author = cleanText(rawAuthor, 120);
+    puz.m_copyright = cleanText(rawCopyright, 200);
+    puz.m_notes = cleanText(rawNotes, 4000, {.multiline = true});
+
+    const ExtraSections sections = readExtraSections(bytes, strings.position(), n);
+
+    puz.m_circles.resize(n, false);
+    puz.m_answers.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (sections.circleFlags)
+            puz.m_circles[i] = (quint8(sections.circleFlags->at(i)) & 0x80) != 0;
+        const QChar letter = puz.m_solution.at(i);
+        if (letter == QLatin1Char('.')) {
+            puz.m_answers.append(QString());
+            continue;
+        }
+        if (sections.rebusGrid) {
+            const int b = quint8(sections.rebusGrid->at(i));
+            const auto found = b > 0 ? sections.rebusTable.find(b - 1) : sections.rebusTable.end();
+            if (found != sections.rebusTable.end()) {
+                puz.m_answers.append(found->second);
+                continue;
+            }
+        }
+        puz.m_answers.append(QString(letter.toUpper()));
+    }
+
+    puz.m_identity = QString::number(puz.m_width) + QChar(0x00D7) + QString::number(puz.m_height) +
+                     QLatin1Char('|') + puz.m_solution + QLatin1Char('|') + rawTitle.trimmed() +
+                     QLatin1Char('|') + rawAuthor.trimmed();
+    return puz;
+}
+
+QString fnv1aKey(const QString &text) {
+    quint64 hash = 0xcbf29ce484222325ULL;
+    for (const QChar unit : text) {
+        hash ^= unit.unicode();
+        hash *= 0x100000001b3ULL;
+    }
+    return QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0'));
+}
+
+QString PuzFile::key() const { return fnv1aKey(m_identity); }
+
+Numbering PuzFile::number() const {
+    Numbering numbering;
+    numbering.numbers.resize(squareCount(), 0);
+    int running = 0;
+    int clueIndex = 0;
+    auto nextClue = [&]() { return clueIndex < m_clues.size() ? m_clues.at(clueIndex++) : QString(); };
+
+    for (int row = 0; row < m_height; ++row) {
+        for (int column = 0; column < m_width; ++column) {
+            const int i = row * m_width + column;
+            if (isBlock(i))
+                continue;
+            const bool startsAcross =
+                (column == 0 || isBlock(i - 1)) && column + 1 < m_width && !isBlock(i + 1);
+            const bool startsDown =
+                (row == 0 || isBlock(i - m_width)) && row + 1 < m_height && !isBlock(i + m_width);
+            if (!startsAcross && !startsDown)
+                continue;
+            numbering.numbers[i] = ++running;
+            if (startsAcross)
+                numbering.across[running] = nextClue();
+            if (startsDown)
+                numbering.down[running] = nextClue();
+        }
+    }
+    return numbering;
+}
+
+} // namespace wordlark

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+namespace wordlark {
+
+// Clue numbers of a grid. The maps iterate in ascending number order, which is
+// also the order in which the numbers were handed out.
+struct Numbering {
+    QList<int> numbers;                // one per square, 0 where none
+    std::map<int, QString> across;     // number -> clue text
+    std::map<int, QString> down;       // number -> clue text
+};
+
+// A crossword in the Across Lite .puz format, parsed. Immutable; made only by
+// parse(). Square index i = row × width + column.
+class PuzFile {
+public:
+    // Throws FormatError with one of the reader's messages.
+    static PuzFile parse(const QByteArray &bytes);
+
+    // True when the bytes carry the .puz magic (used to sniff imports).
+    static bool looksLikePuz(const QByteArray &bytes);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int squareCount() const { return m_width * m_height; }
+    const QString &solution() const { return m_solution; }
+    const QString &title() const { return m_title; }
+    const QString &author() const { return m_author; }
+    const QString &copyright() const { return m_copyright; }
+    const QString &notes() const { return m_notes; }
+    const QStringList &clues() const { return m_clues; }
+    const QList<bool> &circles() const { return m_circles; }
+    const QStringList &answers() const { return m_answers; }
+    const QString &identity() const { return m_identity; }
+
+    bool isBlock(int index) const { return m_solution.at(index) == QLatin1Char('.'); }
+
+    // 16 lowercase hexadecimal digits identifying the puzzle across machines.
+    QString key() const;
+
+    // Recomputed on each call.
+    Numbering number() const;
+
+private:
+    PuzFile() = default;
+
+    int m_width = 0;
+    int m_height = 0;
+    QString m_solution;
+    QString m_title;
+    QString m_author;
+    QString m_copyright;
+    QString m_notes;
+    QStringList m_clues;
+    QList<bool> m_circles;
+    QStringList m_answers;
+    QString m_identity;
+};
+
+// 64-bit FNV-1a over UTF-16 code units, as 16 lowercase hexadecimal digits.
+QString fnv1aKey(const QString &text);
+
+} // namespace wordlark
