@@ -4,6 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$root/build"
+# Paths relative to the checkout let clones in other folders share the ccache.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=true
 sanitize=OFF
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir="$root/build-sanitize"
