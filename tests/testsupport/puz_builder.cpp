@@ -38,7 +38,7 @@ PuzBuilder &PuzBuilder::addSection(const QByteArray &name, const QByteArray &dat
 QByteArray PuzBuilder::build() const {
     QByteArray bytes(52, '\0');
     bytes.replace(2, 12, QByteArray("ACROSS&DOWN\0", 12));
-    bytes.replace(0x18, 4, "1.3\0");
+    bytes.replace(0x18, 4, QByteArray("1.3\0", 4));
     bytes[0x2C] = char(width);
     bytes[0x2D] = char(height);
     putU16(bytes, 0x2E, clueCount.value_or(int(clues.size())));
