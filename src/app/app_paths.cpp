@@ -16,7 +16,9 @@ std::optional<QString> env(const char *name) {
 
 namespace {
 
-QString nonEmptyEnv(const char *name) { return env(name).value_or(QString()); }
+QString nonEmptyEnv(const char *name) {
+    return env(name).value_or(QString());
+}
 
 } // namespace
 

@@ -11,9 +11,13 @@ QList<LicenseNotice> &registry() {
 
 } // namespace
 
-void LicenseRegistry::add(const QString &package, const QString &text) { registry().append({package, text}); }
+void LicenseRegistry::add(const QString &package, const QString &text) {
+    registry().append({package, text});
+}
 
-QList<LicenseNotice> LicenseRegistry::notices() { return registry(); }
+QList<LicenseNotice> LicenseRegistry::notices() {
+    return registry();
+}
 
 void registerNameFilterNotice() {
     LicenseRegistry::add(

@@ -24,8 +24,7 @@ public:
     explicit FieldReader(const Json &object) : m_object(object) {}
 
     // Calls `apply` with the value of `key` when it is present and not null.
-    template <typename Apply>
-    void take(const char *key, Apply apply) {
+    template <typename Apply> void take(const char *key, Apply apply) {
         const auto found = m_object.find(key);
         if (found == m_object.end() || found->is_null())
             return;
@@ -94,11 +93,14 @@ void readFields(const Json &object, Settings &s) {
     r.take("hostMode", [&](const Json &v) { s.hostMode = F::text(v); });
     r.take("requireCode", [&](const Json &v) { s.requireCode = F::boolean(v); });
     r.take("castView", [&](const Json &v) {
-        s.castView = F::text(v) == QLatin1String("mirror") ? QStringLiteral("mirror") : QStringLiteral("party");
+        s.castView =
+            F::text(v) == QLatin1String("mirror") ? QStringLiteral("mirror") : QStringLiteral("party");
     });
 }
 
-Json optionalText(const std::optional<QString> &text) { return text ? Json(toStd(*text)) : Json(nullptr); }
+Json optionalText(const std::optional<QString> &text) {
+    return text ? Json(toStd(*text)) : Json(nullptr);
+}
 
 } // namespace
 
@@ -161,9 +163,13 @@ QByteArray Settings::toJson() const {
     return QByteArray::fromStdString(object.dump(2));
 }
 
-void Settings::save() const { atomicWrite(file(), toJson()); }
+void Settings::save() const {
+    atomicWrite(file(), toJson());
+}
 
-QString Settings::folder() { return applicationFolder(); }
+QString Settings::folder() {
+    return applicationFolder();
+}
 
 QString Settings::file() {
     const QString overridden = env("WORDLARK_SETTINGS").value_or(QString());
@@ -177,7 +183,8 @@ QString Settings::progressFolder() {
 }
 
 QString Settings::sourcesFile() {
-    return joinPath(QDir::toNativeSeparators(QFileInfo(file()).absolutePath()), QStringLiteral("sources.json"));
+    return joinPath(QDir::toNativeSeparators(QFileInfo(file()).absolutePath()),
+                    QStringLiteral("sources.json"));
 }
 
 } // namespace wordlark

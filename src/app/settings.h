@@ -24,10 +24,10 @@ public:
     // The JSON text that save() writes.
     QByteArray toJson() const;
 
-    static QString folder();          // application folder
-    static QString file();            // settings.json (WORDLARK_SETTINGS overrides)
-    static QString progressFolder();  // beside the settings file
-    static QString sourcesFile();     // beside the settings file
+    static QString folder();         // application folder
+    static QString file();           // settings.json (WORDLARK_SETTINGS overrides)
+    static QString progressFolder(); // beside the settings file
+    static QString sourcesFile();    // beside the settings file
 
     bool onScreenKeyboard() const { return onScreenKeyboardChoice.value_or(false); }
     // playerColor as an index into the eight player colours.
@@ -35,8 +35,8 @@ public:
 
     std::optional<QString> libraryPath;
     std::optional<QString> suggestion;
-    QMap<QString, QString> completed;  // stem -> local date "yyyy-MM-dd"
-    QMap<QString, int> ratings;        // stem -> 1..5
+    QMap<QString, QString> completed; // stem -> local date "yyyy-MM-dd"
+    QMap<QString, int> ratings;       // stem -> 1..5
     bool hideCompleted = false;
     QString playerName;
     int playerColor = 0;

@@ -25,7 +25,9 @@ constexpr int kCallbackIntervalMs = 100;
 Steam::Steam(Store store, QString libraryPath, QObject *parent)
     : QObject(parent), m_store(store), m_libraryPath(std::move(libraryPath)) {}
 
-Steam::~Steam() { stop(); }
+Steam::~Steam() {
+    stop();
+}
 
 QString Steam::defaultLibraryPath() {
 #if defined(Q_OS_WIN)

@@ -14,6 +14,8 @@ Store storeFromName(const QString &name) {
     return Store::direct;
 }
 
-Store currentStore() { return storeFromName(QString::fromUtf8(build::kStoreName)); }
+Store currentStore() {
+    return storeFromName(QString::fromUtf8(build::kStoreName));
+}
 
 } // namespace wordlark

@@ -10,7 +10,11 @@ namespace wordlark {
 // wire both need.
 using Json = nlohmann::ordered_json;
 
-inline QString toQString(const std::string &utf8) { return QString::fromStdString(utf8); }
-inline std::string toStd(const QString &text) { return text.toStdString(); }
+inline QString toQString(const std::string &utf8) {
+    return QString::fromStdString(utf8);
+}
+inline std::string toStd(const QString &text) {
+    return text.toStdString();
+}
 
 } // namespace wordlark

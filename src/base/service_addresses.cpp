@@ -15,21 +15,53 @@ QString site(const char *path) {
 
 } // namespace
 
-QString siteUrl() { return site(""); }
-QString relayUrl() { return QString::fromUtf8(build::kRelayUrl); }
-QString catalogUrl() { return site("/sources.json"); }
-QString starterFeedUrl() { return site("/feed.xml"); }
-QString feedsPageUrl() { return site("/feeds"); }
-QString tvPageUrl() { return site("/tv"); }
-QString inviteLinkBase() { return site("/join/"); }
-QString supportersUrl() { return site("/supporters.json"); }
-QString privacyUrl() { return site("/privacy"); }
-QString rulesUrl() { return site("/rules"); }
-QString supportMail() { return QString::fromUtf8(build::kSupportMail); }
-QString patreonUrl() { return QString::fromUtf8(build::kPatreonUrl); }
-QString kofiUrl() { return QString::fromUtf8(build::kKofiUrl); }
-QString storePageUrl() { return QString::fromUtf8(build::kStorePageUrl); }
-QString castAppId() { return QString::fromUtf8(build::kCastAppId); }
-QString makerName() { return QString::fromUtf8(build::kMakerName); }
+QString siteUrl() {
+    return site("");
+}
+QString relayUrl() {
+    return QString::fromUtf8(build::kRelayUrl);
+}
+QString catalogUrl() {
+    return site("/sources.json");
+}
+QString starterFeedUrl() {
+    return site("/feed.xml");
+}
+QString feedsPageUrl() {
+    return site("/feeds");
+}
+QString tvPageUrl() {
+    return site("/tv");
+}
+QString inviteLinkBase() {
+    return site("/join/");
+}
+QString supportersUrl() {
+    return site("/supporters.json");
+}
+QString privacyUrl() {
+    return site("/privacy");
+}
+QString rulesUrl() {
+    return site("/rules");
+}
+QString supportMail() {
+    return QString::fromUtf8(build::kSupportMail);
+}
+QString patreonUrl() {
+    return QString::fromUtf8(build::kPatreonUrl);
+}
+QString kofiUrl() {
+    return QString::fromUtf8(build::kKofiUrl);
+}
+QString storePageUrl() {
+    return QString::fromUtf8(build::kStorePageUrl);
+}
+QString castAppId() {
+    return QString::fromUtf8(build::kCastAppId);
+}
+QString makerName() {
+    return QString::fromUtf8(build::kMakerName);
+}
 
 } // namespace wordlark::services

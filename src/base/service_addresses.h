@@ -7,21 +7,21 @@
 // option points every one of them elsewhere.
 namespace wordlark::services {
 
-QString siteUrl();           // base address, no trailing "/"
-QString relayUrl();          // the relay's WebSocket address
-QString catalogUrl();        // sources catalog document
-QString starterFeedUrl();    // the maker's starter feed
-QString feedsPageUrl();      // the page that presents the maker's feeds
-QString tvPageUrl();         // the TV page that joins a game by code
-QString inviteLinkBase();    // invitation links: this + code
-QString supportersUrl();     // supporters document
+QString siteUrl();        // base address, no trailing "/"
+QString relayUrl();       // the relay's WebSocket address
+QString catalogUrl();     // sources catalog document
+QString starterFeedUrl(); // the maker's starter feed
+QString feedsPageUrl();   // the page that presents the maker's feeds
+QString tvPageUrl();      // the TV page that joins a game by code
+QString inviteLinkBase(); // invitation links: this + code
+QString supportersUrl();  // supporters document
 QString privacyUrl();
 QString rulesUrl();
 QString supportMail();
 QString patreonUrl();
 QString kofiUrl();
 QString storePageUrl();
-QString castAppId();         // Cast receiver application id
+QString castAppId(); // Cast receiver application id
 QString makerName();
 
 } // namespace wordlark::services

@@ -54,15 +54,16 @@ private:
 };
 
 struct ExtraSections {
-    std::optional<QByteArray> circleFlags;  // GEXT
-    std::optional<QByteArray> rebusGrid;    // GRBS
-    std::map<int, QString> rebusTable;      // RTBL
+    std::optional<QByteArray> circleFlags; // GEXT
+    std::optional<QByteArray> rebusGrid;   // GRBS
+    std::map<int, QString> rebusTable;     // RTBL
 };
 
 QString rebusValue(const QString &text) {
     QString value;
     for (const QChar c : text.toUpper()) {
-        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             value += c;
     }
     return value.left(kRebusValueLength);
@@ -187,7 +188,9 @@ QString fnv1aKey(const QString &text) {
     return QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0'));
 }
 
-QString PuzFile::key() const { return fnv1aKey(m_identity); }
+QString PuzFile::key() const {
+    return fnv1aKey(m_identity);
+}
 
 Numbering PuzFile::number() const {
     Numbering numbering;

@@ -12,9 +12,9 @@ namespace wordlark {
 // Clue numbers of a grid. The maps iterate in ascending number order, which is
 // also the order in which the numbers were handed out.
 struct Numbering {
-    QList<int> numbers;                // one per square, 0 where none
-    std::map<int, QString> across;     // number -> clue text
-    std::map<int, QString> down;       // number -> clue text
+    QList<int> numbers;            // one per square, 0 where none
+    std::map<int, QString> across; // number -> clue text
+    std::map<int, QString> down;   // number -> clue text
 };
 
 // A crossword in the Across Lite .puz format, parsed. Immutable; made only by

@@ -10,15 +10,24 @@ namespace {
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    default:
+        return "Status";
     }
 }
 
@@ -32,11 +41,12 @@ bool parseRequest(QByteArray &buffer, HttpRequest &request) {
     request.method = first.value(0);
     request.target = first.value(1);
     request.path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
-                                                                        : request.target.indexOf('?'));
+                                                                       : request.target.indexOf('?'));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = request.headers.value("content-length", "0").toLongLong();
     if (buffer.size() < headEnd + 4 + length)
@@ -66,13 +76,17 @@ LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
 }
 
-bool LoopbackHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool LoopbackHttpServer::listen() {
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
 QString LoopbackHttpServer::url(const QString &path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
 }
 
-void LoopbackHttpServer::route(const QByteArray &path, Handler handler) { m_routes.insert(path, std::move(handler)); }
+void LoopbackHttpServer::route(const QByteArray &path, Handler handler) {
+    m_routes.insert(path, std::move(handler));
+}
 
 void LoopbackHttpServer::serve(const QByteArray &path, HttpResponse response) {
     route(path, [response](const HttpRequest &) { return response; });
@@ -105,7 +119,8 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const HttpRequest &request) 
             guard->abort();
             return;
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
         for (const auto &[name, value] : response.headers)
             head += name + ": " + value + "\r\n";
         if (response.chunkedEncoding)
@@ -125,24 +140,27 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const HttpRequest &request) 
 void LoopbackHttpServer::sendBody(QTcpSocket *socket, const HttpResponse &response) {
     // Owned by the socket, so a connection that goes away takes its pending pieces along.
     auto *sender = new QTimer(socket);
-    const int size = response.chunkSize > 0 ? response.chunkSize : int(qMax<qsizetype>(1, response.body.size()));
+    const int size =
+        response.chunkSize > 0 ? response.chunkSize : int(qMax<qsizetype>(1, response.body.size()));
     QList<QByteArray> pieces;
     for (qsizetype at = 0; at < response.body.size(); at += size)
         pieces.append(response.body.mid(at, size));
     sender->setInterval(response.chunkDelayMs);
-    connect(sender, &QTimer::timeout, sender, [socket, sender, pieces, chunked = response.chunkedEncoding]() mutable {
-        if (pieces.isEmpty()) {
-            if (chunked)
-                socket->write("0\r\n\r\n");
-            socket->flush();
-            sender->deleteLater();
-            sender->stop();
-            return;
-        }
-        const QByteArray piece = pieces.takeFirst();
-        socket->write(chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece);
-        socket->flush();
-    });
+    connect(sender, &QTimer::timeout, sender,
+            [socket, sender, pieces, chunked = response.chunkedEncoding]() mutable {
+                if (pieces.isEmpty()) {
+                    if (chunked)
+                        socket->write("0\r\n\r\n");
+                    socket->flush();
+                    sender->deleteLater();
+                    sender->stop();
+                    return;
+                }
+                const QByteArray piece = pieces.takeFirst();
+                socket->write(chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n"
+                                      : piece);
+                socket->flush();
+            });
     sender->start();
 }
 

@@ -15,9 +15,9 @@ namespace wordlark::test {
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;  // path and query as sent
-    QByteArray path;    // without the query
-    QMap<QByteArray, QByteArray> headers;  // lower-case names
+    QByteArray target;                    // path and query as sent
+    QByteArray path;                      // without the query
+    QMap<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
 };
 
@@ -25,11 +25,11 @@ struct HttpResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int delayMs = 0;          // wait before sending anything
-    int chunkSize = 0;        // > 0: send the body in pieces of this size…
-    int chunkDelayMs = 0;     // …this far apart
-    bool chunkedEncoding = false;  // Transfer-Encoding: chunked instead of Content-Length
-    bool dropConnection = false;   // close without answering
+    int delayMs = 0;              // wait before sending anything
+    int chunkSize = 0;            // > 0: send the body in pieces of this size…
+    int chunkDelayMs = 0;         // …this far apart
+    bool chunkedEncoding = false; // Transfer-Encoding: chunked instead of Content-Length
+    bool dropConnection = false;  // close without answering
 
     static HttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain");
     static HttpResponse redirect(const QByteArray &location, int status = 302);

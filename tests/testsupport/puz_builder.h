@@ -19,12 +19,12 @@ struct PuzBuilder {
     QByteArray copyright;
     QList<QByteArray> clues;
     QByteArray notes;
-    std::optional<int> clueCount;  // defaults to clues.size()
+    std::optional<int> clueCount; // defaults to clues.size()
 
     struct Section {
         QByteArray name;
         QByteArray data;
-        std::optional<int> declaredLength;  // defaults to data.size()
+        std::optional<int> declaredLength; // defaults to data.size()
     };
     QList<Section> sections;
 

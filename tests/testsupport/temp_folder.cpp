@@ -14,7 +14,9 @@ TempFolder::TempFolder() {
         throw std::runtime_error("cannot create a temporary folder");
 }
 
-QString TempFolder::filePath(const QString &relative) const { return m_dir.filePath(relative); }
+QString TempFolder::filePath(const QString &relative) const {
+    return m_dir.filePath(relative);
+}
 
 QString TempFolder::write(const QString &relative, const QByteArray &bytes) const {
     const QString path = filePath(relative);
@@ -32,7 +34,9 @@ QByteArray TempFolder::read(const QString &relative) const {
     return file.readAll();
 }
 
-bool TempFolder::exists(const QString &relative) const { return QFileInfo::exists(filePath(relative)); }
+bool TempFolder::exists(const QString &relative) const {
+    return QFileInfo::exists(filePath(relative));
+}
 
 QStringList TempFolder::files() const {
     QStringList names;
