@@ -1,6 +1,8 @@
 #include "app/license_registry.h"
 #include "app/steam.h"
 #include "app/ui/wordlark_app.h"
+#include "net/invite_listener.h"
+#include "net/pending_join.h"
 
 #include <QApplication>
 
@@ -9,13 +11,26 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("WORDLARK"));
     QApplication::setOrganizationName(QStringLiteral("Wordlark"));
 
+    // Opening an invitation while WORDLARK runs brings it to that copy instead.
+    if (wordlark::handInviteToRunningCopy(QCoreApplication::arguments()))
+        return 0;
+
     wordlark::registerNameFilterNotice();
 
     wordlark::Steam steam;
     steam.start();
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &steam, &wordlark::Steam::stop);
 
+    const auto invites = wordlark::listenForInvites(QCoreApplication::arguments());
+
     wordlark::WordlarkApp window;
+    QObject::connect(&wordlark::pendingJoin(), &wordlark::PendingJoin::changed, &window, [&window] {
+        if (!wordlark::pendingJoin().value())
+            return;
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.raise();
+        window.activateWindow();
+    });
     window.show();
     return QApplication::exec();
 }
