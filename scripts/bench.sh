@@ -6,5 +6,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWORDLARK_BUILD_TESTS=OFF -DWORDLARK_BUILD_BENCH=ON
 cmake --build "$root/build-bench"
 for bench in "$root"/build-bench/bench/bench_*; do
-  [ -x "$bench" ] && "$bench"
+  if [ -f "$bench" ] && [ -x "$bench" ]; then "$bench"; fi
 done
