@@ -3,8 +3,11 @@
 #include "app/ui/wordlark_app.h"
 #include "net/invite_listener.h"
 #include "net/pending_join.h"
+#include "net/url_scheme.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSettings>
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
@@ -22,6 +25,10 @@ int main(int argc, char *argv[]) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &steam, &wordlark::Steam::stop);
 
     const auto invites = wordlark::listenForInvites(QCoreApplication::arguments());
+#if defined(Q_OS_WIN)
+    QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes"), QSettings::NativeFormat);
+    wordlark::registerUrlScheme(classes, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+#endif
 
     wordlark::WordlarkApp window;
     QObject::connect(&wordlark::pendingJoin(), &wordlark::PendingJoin::changed, &window, [&window] {

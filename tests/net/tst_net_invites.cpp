@@ -3,6 +3,7 @@
 #include "net/invite_listener.h"
 #include "net/pending_join.h"
 #include "net/share_link.h"
+#include "net/url_scheme.h"
 #include "testsupport/temp_folder.h"
 
 #include <QClipboard>
@@ -92,6 +93,7 @@ private slots:
     void pendingJoinNotifiesChanges();
     void shareLinkFillsTheClipboard();
     void serverNameFollowsTheSettingsFile();
+    void urlSchemeOpensThisProgram();
     void launchLinkBecomesPendingJoin_data();
     void launchLinkBecomesPendingJoin();
     void openedUrlBecomesPendingJoin();
@@ -219,6 +221,24 @@ void TestInvites::serverNameFollowsTheSettingsFile() {
         qputenv("WORDLARK_SETTINGS", saved);
     QVERIFY(first != second);
     QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("wordlark-invites-")));
+}
+
+void TestInvites::urlSchemeOpensThisProgram() {
+    const QString file = m_folder->filePath(QStringLiteral("classes.ini"));
+    const QString program = QStringLiteral("C:\\Program Files\\WORDLARK\\wordlark.exe");
+    {
+        QSettings classes(file, QSettings::IniFormat);
+        classes.setValue(QStringLiteral("wordlark/shell/open/command/Default"), QStringLiteral("old.exe %1"));
+        classes.setValue(QStringLiteral("other/Default"), QStringLiteral("kept"));
+        registerUrlScheme(classes, program);
+    }
+    QSettings classes(file, QSettings::IniFormat);
+    QCOMPARE(classes.value(QStringLiteral("wordlark/Default")).toString(),
+             QStringLiteral("URL:WORDLARK invitation"));
+    QVERIFY(classes.contains(QStringLiteral("wordlark/URL Protocol")));
+    QCOMPARE(classes.value(QStringLiteral("wordlark/shell/open/command/Default")).toString(),
+             QStringLiteral("\"C:\\Program Files\\WORDLARK\\wordlark.exe\" \"%1\""));
+    QCOMPARE(classes.value(QStringLiteral("other/Default")).toString(), QStringLiteral("kept"));
 }
 
 void TestInvites::launchLinkBecomesPendingJoin_data() {
