@@ -1,19 +1,35 @@
 #include "info_command.h"
+#include "pdf_command.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
 int usage(QTextStream &err) {
-    err << "Usage: wordlark-tool info FILE...\n";
+    err << "Usage: wordlark-tool info FILE...\n"
+           "       wordlark-tool pdf IN OUT.pdf [--date LABEL]\n";
     return 2;
+}
+
+// Drawing text needs the GUI side of Qt; a command-line tool has no screen to
+// show on, so it draws offscreen unless told otherwise.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[]) {
+    if (argc < 2 || std::strcmp(argv[1], "pdf") != 0)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -22,5 +38,7 @@ int main(int argc, char *argv[]) {
     const QString command = arguments.takeFirst();
     if (command == QLatin1String("info") && !arguments.isEmpty())
         return wordlark::tool::runInfo(arguments, out);
+    if (command == QLatin1String("pdf"))
+        return wordlark::tool::runPdf(arguments, out, err);
     return usage(err);
 }
