@@ -193,21 +193,29 @@ QString PuzFile::key() const {
 }
 
 Numbering PuzFile::number() const {
+    QList<bool> blocks(squareCount());
+    for (int i = 0; i < squareCount(); ++i)
+        blocks[i] = isBlock(i);
+    return numberGrid(m_width, m_height, blocks, m_clues);
+}
+
+Numbering numberGrid(int width, int height, const QList<bool> &blocks, const QStringList &clues) {
     Numbering numbering;
-    numbering.numbers.resize(squareCount(), 0);
+    numbering.numbers.resize(width * height, 0);
     int running = 0;
     int clueIndex = 0;
-    auto nextClue = [&]() { return clueIndex < m_clues.size() ? m_clues.at(clueIndex++) : QString(); };
+    auto nextClue = [&]() { return clueIndex < clues.size() ? clues.at(clueIndex++) : QString(); };
+    auto isBlock = [&](int i) { return blocks.at(i); };
 
-    for (int row = 0; row < m_height; ++row) {
-        for (int column = 0; column < m_width; ++column) {
-            const int i = row * m_width + column;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const int i = row * width + column;
             if (isBlock(i))
                 continue;
             const bool startsAcross =
-                (column == 0 || isBlock(i - 1)) && column + 1 < m_width && !isBlock(i + 1);
+                (column == 0 || isBlock(i - 1)) && column + 1 < width && !isBlock(i + 1);
             const bool startsDown =
-                (row == 0 || isBlock(i - m_width)) && row + 1 < m_height && !isBlock(i + m_width);
+                (row == 0 || isBlock(i - width)) && row + 1 < height && !isBlock(i + width);
             if (!startsAcross && !startsDown)
                 continue;
             numbering.numbers[i] = ++running;

@@ -64,6 +64,10 @@ private:
     QString m_identity;
 };
 
+// Numbers a grid given its block flags (one per square), handing out `clues`
+// in order; PuzFile::number() and the .ipuz converter share it.
+Numbering numberGrid(int width, int height, const QList<bool> &blocks, const QStringList &clues);
+
 // 64-bit FNV-1a over UTF-16 code units, as 16 lowercase hexadecimal digits.
 QString fnv1aKey(const QString &text);
 

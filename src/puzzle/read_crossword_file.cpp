@@ -1,6 +1,7 @@
 #include "puzzle/read_crossword_file.h"
 
 #include "base/errors.h"
+#include "puzzle/ipuz_to_puz.h"
 
 #include <QFile>
 
@@ -8,20 +9,21 @@ namespace wordlark {
 
 namespace {
 
-// One byte past the reader's limit is enough for it to refuse a file as too
-// large, so a huge file is never loaded whole.
-constexpr qint64 kReadLimit = 1048576 + 1;
+constexpr qint64 kPuzLimit = 1048576;
 
 } // namespace
 
-QByteArray readCrosswordFile(const QString &path) {
+QByteArray readBoundedFile(const QString &path, qint64 limit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw UserError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.read(kReadLimit);
+    return file.read(limit + 1);
+}
+
+QByteArray readCrosswordFile(const QString &path) {
     if (path.toLower().endsWith(QLatin1String(".ipuz")))
-        throw FormatError(QStringLiteral(".ipuz files cannot be read yet"));
-    return bytes;
+        return ipuzToPuz(readBoundedFile(path, kMaxIpuzSize));
+    return readBoundedFile(path, kPuzLimit);
 }
 
 } // namespace wordlark

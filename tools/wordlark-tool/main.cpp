@@ -1,3 +1,4 @@
+#include "convert_command.h"
 #include "info_command.h"
 #include "pdf_command.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 int usage(QTextStream &err) {
     err << "Usage: wordlark-tool info FILE...\n"
-           "       wordlark-tool pdf IN OUT.pdf [--date LABEL]\n";
+           "       wordlark-tool pdf IN OUT.pdf [--date LABEL]\n"
+           "       wordlark-tool convert IN.ipuz OUT.puz\n";
     return 2;
 }
 
@@ -40,5 +42,7 @@ int main(int argc, char *argv[]) {
         return wordlark::tool::runInfo(arguments, out);
     if (command == QLatin1String("pdf"))
         return wordlark::tool::runPdf(arguments, out, err);
+    if (command == QLatin1String("convert") && arguments.size() == 2)
+        return wordlark::tool::runConvert(arguments.at(0), arguments.at(1), err);
     return usage(err);
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace wordlark::test {
+
+// Recomputes every standard Across Lite checksum of .puz bytes from the file
+// layout (file, header, masked "ICHEATED" bytes, and each extra section) and
+// lists the ones that disagree with what the file stores; empty when all hold.
+QStringList puzChecksumProblems(const QByteArray &bytes);
+
+} // namespace wordlark::test
