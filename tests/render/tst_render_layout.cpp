@@ -116,6 +116,7 @@ private slots:
     void wrapWords();
     void wrapSplitsLongWords_data();
     void wrapSplitsLongWords();
+    void clueFlowPositions();
     void typicalPuzzleFitsOnePage_data();
     void typicalPuzzleFitsOnePage();
     void oversizedClueListOverflows();
@@ -412,6 +413,63 @@ void TestRenderLayout::wrapSplitsLongWords() {
         if (!text.contains(u' ') && i + 1 < lines.size() && line.size() > 1)
             QVERIFY(layout.width(PrintFace::Regular, line + lines[i + 1].left(1), 10) > maxWidth);
     }
+}
+
+void TestRenderLayout::clueFlowPositions() {
+    PuzBuilder builder = openGrid(3, 3);
+    builder.author.clear();
+    const QByteArray longClue =
+        QByteArray("Song of a lark heard over the fields at dawn, ").repeated(3).trimmed();
+    // In numbering order: 1 across, 1 down, 2 down, 3 down, 4 across, 5 across.
+    builder.clues = {"Alpha", "One down", "Two down", "Three down", longClue, "Beta"};
+    const Printout printout(builder);
+    const PrintLayout &layout = printout.layout;
+    const QList<PrintText> texts = clueTextsOf(printout.run());
+
+    // Ten points fit; the first column is left of the grid, 225 points wide.
+    const qreal size = 10;
+    const qreal columnWidth = (576 - 72 - 36 - 18) / 2.0;
+    const qreal numberWidth = layout.width(PrintFace::Bold, u"000"_s, size);
+    const qreal textX = 36 + numberWidth + 3;
+    qreal y = 36 + 0.92 * 22 + 4 + 12;
+    const auto heading = [&](const PrintText &text, const QString &word) {
+        QCOMPARE(text.text, word);
+        QCOMPARE(text.face, PrintFace::Bold);
+        QCOMPARE(text.size, size + 1.5);
+        QCOMPARE(text.x, 36 + (columnWidth - layout.width(PrintFace::Bold, word, size + 1.5)) / 2);
+        QCOMPARE(text.y, y + size + 1.5);
+        y += (size + 1.5) * 1.5;
+    };
+    qsizetype at = 0;
+    const auto clue = [&](const QString &number, const QStringList &lines) {
+        const PrintText &label = texts.at(at++);
+        QCOMPARE(label.text, number);
+        QCOMPARE(label.face, PrintFace::Bold);
+        QCOMPARE(label.x + layout.width(PrintFace::Bold, number, size), 36 + numberWidth);
+        QCOMPARE(label.y, y + size);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const PrintText &line = texts.at(at++);
+            QCOMPARE(line.text, lines[i]);
+            QCOMPARE(line.face, PrintFace::Regular);
+            QCOMPARE(line.x, textX);
+            QCOMPARE(line.y, y + size + i * 1.13 * size);
+        }
+        y += lines.size() * 1.13 * size + 0.28 * size;
+    };
+
+    heading(texts.at(at++), u"ACROSS"_s);
+    clue(u"1"_s, {u"Alpha"_s});
+    const QStringList wrapped =
+        layout.wrap(PrintFace::Regular, QString::fromUtf8(longClue), size, columnWidth - numberWidth - 3);
+    QVERIFY(wrapped.size() > 1);
+    clue(u"4"_s, wrapped);
+    clue(u"5"_s, {u"Beta"_s});
+    y += 0.9 * size;
+    heading(texts.at(at++), u"DOWN"_s);
+    clue(u"1"_s, {u"One down"_s});
+    clue(u"2"_s, {u"Two down"_s});
+    clue(u"3"_s, {u"Three down"_s});
+    QCOMPARE(at, texts.size());
 }
 
 void TestRenderLayout::typicalPuzzleFitsOnePage_data() {
