@@ -20,15 +20,22 @@ constexpr int kCodeLength = 10;
 constexpr int kVerifierLength = 2;
 constexpr int kBlock = 16;
 
-const uchar *bytesOf(const QByteArray &bytes) { return reinterpret_cast<const uchar *>(bytes.constData()); }
+const uchar *bytesOf(const QByteArray &bytes) {
+    return reinterpret_cast<const uchar *>(bytes.constData());
+}
 
-quint16 u16(const QByteArray &bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
+quint16 u16(const QByteArray &bytes, qsizetype at) {
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
 
 const EVP_CIPHER *ecbCipher(int keyLength) {
     switch (keyLength) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    default: return EVP_aes_256_ecb();
+    case 16:
+        return EVP_aes_128_ecb();
+    case 24:
+        return EVP_aes_192_ecb();
+    default:
+        return EVP_aes_256_ecb();
     }
 }
 
@@ -40,7 +47,8 @@ bool _same(const QByteArray &a, const QByteArray &b) {
 QByteArray hmacSha1(const QByteArray &key, const QByteArray &data) {
     uchar digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_sha1(), key.constData(), int(key.size()), bytesOf(data), size_t(data.size()), digest, &length))
+    if (!HMAC(EVP_sha1(), key.constData(), int(key.size()), bytesOf(data), size_t(data.size()), digest,
+              &length))
         throw Error(QStringLiteral("HMAC-SHA1 failed"));
     return QByteArray(reinterpret_cast<const char *>(digest), length);
 }
@@ -50,11 +58,12 @@ QByteArray hmacSha1(const QByteArray &key, const QByteArray &data) {
 QByteArray _aesCtr(const QByteArray &key, const QByteArray &data) {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
                                                                             &EVP_CIPHER_CTX_free);
-    if (!context || EVP_EncryptInit_ex(context.get(), ecbCipher(int(key.size())), nullptr, bytesOf(key), nullptr) != 1)
+    if (!context ||
+        EVP_EncryptInit_ex(context.get(), ecbCipher(int(key.size())), nullptr, bytesOf(key), nullptr) != 1)
         throw Error(QStringLiteral("AES could not be set up"));
     EVP_CIPHER_CTX_set_padding(context.get(), 0);
 
-    constexpr qsizetype kBatch = 4096 * kBlock;  // key stream made this many bytes at a time
+    constexpr qsizetype kBatch = 4096 * kBlock; // key stream made this many bytes at a time
     QByteArray out(data.size(), Qt::Uninitialized);
     QByteArray counters(kBatch, '\0');
     QByteArray stream(kBatch, Qt::Uninitialized);
@@ -65,8 +74,8 @@ QByteArray _aesCtr(const QByteArray &key, const QByteArray &data) {
         for (qsizetype i = 0; i < blocks; ++i)
             qToLittleEndian<quint64>(++blockNumber, counters.data() + i * kBlock);
         int produced = 0;
-        if (EVP_EncryptUpdate(context.get(), reinterpret_cast<uchar *>(stream.data()), &produced, bytesOf(counters),
-                              int(blocks * kBlock)) != 1)
+        if (EVP_EncryptUpdate(context.get(), reinterpret_cast<uchar *>(stream.data()), &produced,
+                              bytesOf(counters), int(blocks * kBlock)) != 1)
             throw Error(QStringLiteral("AES failed"));
         for (qsizetype i = 0; i < length; ++i)
             out[at + i] = char(data[at + i] ^ stream[i]);
@@ -92,8 +101,8 @@ std::optional<AesExtra> readAesExtra(const QByteArray &extra) {
 
 QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int length) {
     QByteArray derived(length, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytesOf(salt), int(salt.size()), kIterations,
-                          EVP_sha1(), length, reinterpret_cast<uchar *>(derived.data())) != 1)
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytesOf(salt), int(salt.size()),
+                          kIterations, EVP_sha1(), length, reinterpret_cast<uchar *>(derived.data())) != 1)
         throw Error(QStringLiteral("PBKDF2 failed"));
     return derived;
 }

@@ -22,8 +22,8 @@ public:
 
 // The WinZip AES extra field of an entry's local header.
 struct AesExtra {
-    int method = 0;    // compression method of the decrypted data
-    int strength = 0;  // 1, 2 or 3: AES-128, AES-192, AES-256
+    int method = 0;   // compression method of the decrypted data
+    int strength = 0; // 1, 2 or 3: AES-128, AES-192, AES-256
 };
 
 // Finds the AES record among the local header's extra records; nothing when

@@ -12,18 +12,18 @@ namespace wordlark {
 // what its playable file says about it. Filled in while the scan builds it and
 // not changed afterwards.
 struct Entry {
-    QString stem;       // file name without extension; the entry's identity in the library
-    QString title;      // never empty for a scanned entry
+    QString stem;  // file name without extension; the entry's identity in the library
+    QString title; // never empty for a scanned entry
     QString author;
     QString notes;
     QString copyright;
-    QString size;       // for example "15×15"; "" without a readable playable file
+    QString size; // for example "15×15"; "" without a readable playable file
     std::optional<QDate> date;
-    std::optional<QString> puzPath;          // .puz or .ipuz
+    std::optional<QString> puzPath; // .puz or .ipuz
     std::optional<QString> pdfPath;
-    std::optional<QString> officialPdfPath;  // the print edition
-    std::optional<QByteArray> puzBytes;      // only for a puzzle received from a host
-    std::optional<QString> key;              // PuzFile::key() of the playable file
+    std::optional<QString> officialPdfPath; // the print edition
+    std::optional<QByteArray> puzBytes;     // only for a puzzle received from a host
+    std::optional<QString> key;             // PuzFile::key() of the playable file
 
     bool operator==(const Entry &) const = default;
 

@@ -41,8 +41,9 @@ fs::path toNative(const QString &path) {
 // Every regular file below the folder, symbolic links neither kept nor followed.
 QStringList listFiles(const QString &libraryPath) {
     const auto fail = [&](const std::error_code &error) {
-        throw UserError(QStringLiteral("Could not read the folder %1: %2")
-                            .arg(QDir::toNativeSeparators(libraryPath), QString::fromStdString(error.message())));
+        throw UserError(
+            QStringLiteral("Could not read the folder %1: %2")
+                .arg(QDir::toNativeSeparators(libraryPath), QString::fromStdString(error.message())));
     };
     QStringList files;
     std::error_code error;
@@ -93,7 +94,8 @@ QList<Entry> _group(const QStringList &paths) {
             if (!entry.puzPath)
                 entry.puzPath = path;
         } else {
-            const bool official = path.left(qMax<qsizetype>(slash, 0)).toLower().endsWith(QLatin1String("official-pdf"));
+            const bool official =
+                path.left(qMax<qsizetype>(slash, 0)).toLower().endsWith(QLatin1String("official-pdf"));
             std::optional<QString> &target = official ? entry.officialPdfPath : entry.pdfPath;
             if (!target)
                 target = path;
@@ -148,9 +150,9 @@ void _describe(Entry &entry, const std::optional<QByteArray> &bytes) {
 
     static const QRegularExpression datePrefix(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"));
     const QRegularExpressionMatch prefix = datePrefix.match(entry.stem);
-    entry.date = prefix.hasMatch()
-                     ? validDate(prefix.captured(1).toInt(), prefix.captured(2).toInt(), prefix.captured(3).toInt())
-                     : _copyrightDate(entry.copyright);
+    entry.date = prefix.hasMatch() ? validDate(prefix.captured(1).toInt(), prefix.captured(2).toInt(),
+                                               prefix.captured(3).toInt())
+                                   : _copyrightDate(entry.copyright);
 
     if (entry.title.isEmpty()) {
         static const QRegularExpression titlePrefix(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}\\s*-\\s*"));
@@ -188,7 +190,8 @@ QList<Entry> _scan(const QString &libraryPath) {
     QList<Entry> entries = _group(listFiles(libraryPath));
     for (Entry &entry : entries)
         readAndDescribe(entry);
-    entries.removeIf([](const Entry &entry) { return !entry.puzPath && !entry.pdfPath && !entry.officialPdfPath; });
+    entries.removeIf(
+        [](const Entry &entry) { return !entry.puzPath && !entry.pdfPath && !entry.officialPdfPath; });
     return _sorted(std::move(entries));
 }
 
@@ -201,7 +204,8 @@ struct ScanOutcome {
 
 QCoro::Task<QList<Entry>> scanLibrary(QString libraryPath) {
     // The worker shares nothing with the caller and hands back the whole list.
-    ScanOutcome outcome = co_await QtConcurrent::run([libraryPath] {
+    // (Named, not a temporary inside co_await: GCC 12 destroys those twice.)
+    QFuture<ScanOutcome> work = QtConcurrent::run([libraryPath] {
         try {
             return ScanOutcome{.entries = _scan(libraryPath)};
         } catch (const Error &error) {
@@ -210,6 +214,7 @@ QCoro::Task<QList<Entry>> scanLibrary(QString libraryPath) {
             return ScanOutcome{.failure = QString::fromLocal8Bit(error.what())};
         }
     });
+    ScanOutcome outcome = co_await work;
     if (!outcome.failure.isEmpty())
         throw UserError(outcome.failure);
     co_return std::move(outcome.entries);

@@ -30,7 +30,9 @@ QString LibraryStore::_file(const QString &relative) const {
     return joinPath(m_libraryPath, QDir::toNativeSeparators(relative));
 }
 
-void LibraryStore::write(const QString &relative, const QByteArray &bytes) const { atomicWrite(_file(relative), bytes); }
+void LibraryStore::write(const QString &relative, const QByteArray &bytes) const {
+    atomicWrite(_file(relative), bytes);
+}
 
 void LibraryStore::remove(const QString &relative) const {
     QFile file(_file(relative));
@@ -38,6 +40,8 @@ void LibraryStore::remove(const QString &relative) const {
         throw Error(QStringLiteral("Could not delete %1: %2").arg(file.fileName(), file.errorString()));
 }
 
-bool LibraryStore::exists(const QString &relative) const { return QFileInfo::exists(_file(relative)); }
+bool LibraryStore::exists(const QString &relative) const {
+    return QFileInfo::exists(_file(relative));
+}
 
 } // namespace wordlark

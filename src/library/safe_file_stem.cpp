@@ -19,7 +19,8 @@ bool isReservedDeviceName(const QString &name) {
 QString firstCodePoints(const QString &text, int count) {
     qsizetype at = 0;
     for (int taken = 0; taken < count && at < text.size(); ++taken)
-        at += (text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) ? 2 : 1;
+        at += (text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) ? 2
+                                                                                                          : 1;
     return text.left(at);
 }
 

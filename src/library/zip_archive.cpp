@@ -23,11 +23,19 @@ constexpr quint16 kDeflated = 8;
 constexpr quint16 kAesMethod = 99;
 constexpr qint64 kInflateSlice = 1024;
 
-quint16 u16(const QByteArray &bytes, qint64 at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
-quint32 u32(const QByteArray &bytes, qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
+quint16 u16(const QByteArray &bytes, qint64 at) {
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+quint32 u32(const QByteArray &bytes, qint64 at) {
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
 
-FormatError damaged() { return FormatError(QStringLiteral("damaged archive")); }
-FormatError tooLargeForCrossword() { return FormatError(QStringLiteral("too large to be a crossword")); }
+FormatError damaged() {
+    return FormatError(QStringLiteral("damaged archive"));
+}
+FormatError tooLargeForCrossword() {
+    return FormatError(QStringLiteral("too large to be a crossword"));
+}
 
 qint64 findEndRecord(const QByteArray &bytes) {
     const qint64 lowest = qMax<qint64>(0, bytes.size() - kEndSize - kMaxComment);
@@ -79,7 +87,8 @@ QList<ZipEntry> readZipDirectory(const QByteArray &bytes) {
     return entries;
 }
 
-QByteArray ZipEntry::read(const QByteArray &archive, qint64 cap, const std::optional<QString> &passphrase) const {
+QByteArray ZipEntry::read(const QByteArray &archive, qint64 cap,
+                          const std::optional<QString> &passphrase) const {
     const qint64 header = offset;
     if (header + kLocalHeaderSize > archive.size() || u32(archive, header) != kLocalSignature)
         throw damaged();
@@ -92,7 +101,8 @@ QByteArray ZipEntry::read(const QByteArray &archive, qint64 cap, const std::opti
     quint16 dataMethod = method;
     if (flags & 1) {
         const std::optional<AesExtra> aes =
-            method == kAesMethod ? readAesExtra(archive.mid(extraStart, dataStart - extraStart)) : std::nullopt;
+            method == kAesMethod ? readAesExtra(archive.mid(extraStart, dataStart - extraStart))
+                                 : std::nullopt;
         if (!aes)
             throw FormatError(QStringLiteral(
                 "uses old-style ZipCrypto encryption, which is easily broken; re-create it with AES-256"));
@@ -132,7 +142,8 @@ QByteArray inflateCapped(const QByteArray &bytes, qint64 cap) {
             stream.avail_out = sizeof buffer;
             const int status = inflate(&stream, Z_NO_FLUSH);
             if (status == Z_DATA_ERROR)
-                throw FormatError(stream.msg ? QString::fromLatin1(stream.msg) : QStringLiteral("damaged archive"));
+                throw FormatError(stream.msg ? QString::fromLatin1(stream.msg)
+                                             : QStringLiteral("damaged archive"));
             if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
                 throw damaged();
             const qint64 produced = qint64(sizeof buffer) - stream.avail_out;

@@ -13,12 +13,12 @@ inline constexpr int kMaxArchiveEntries = 2000;
 
 // One record of an archive's central directory.
 struct ZipEntry {
-    QString name;  // folders included, each byte taken as one Latin-1 character
+    QString name; // folders included, each byte taken as one Latin-1 character
     quint16 method = 0;
     quint16 flags = 0;
     quint32 compressedSize = 0;
     quint32 size = 0;
-    quint32 offset = 0;  // of the entry's local header
+    quint32 offset = 0; // of the entry's local header
 
     // The entry's contents, decrypted and decompressed, at most `cap` bytes.
     // Throws FormatError (with the reason for the user), ZipPasswordNeeded

@@ -103,7 +103,8 @@ QCoro::Task<void> awaitHead(QNetworkReply *reply, DownloadTimeouts timeouts) {
         }
         if (deadline.hasExpired())
             throw UserError(tooSlow());
-        co_await ReplyWait(reply, remaining(deadline));
+        ReplyWait progress(reply, remaining(deadline));
+        co_await progress;
     }
 }
 
@@ -126,7 +127,8 @@ QCoro::Task<QByteArray> readBody(QNetworkReply *reply, qint64 limit, DownloadTim
         }
         if (deadline.hasExpired())
             throw UserError(tooSlow());
-        co_await ReplyWait(reply, remaining(deadline));
+        ReplyWait progress(reply, remaining(deadline));
+        co_await progress;
     }
 }
 

@@ -14,23 +14,27 @@ namespace wordlark {
 // body data, finished) for at most `timeout`; the caller looks at the reply
 // afterwards to see what changed. The coroutine is resumed from the event
 // loop, never from inside the reply's own signal, and nothing is resumed once
-// the awaiter is gone.
+// the awaiter is gone. Await a named object: QCoro copies it (the copies
+// share one state), and GCC 12 destroys temporaries inside co_await twice.
 class ReplyWait {
 public:
     ReplyWait(QNetworkReply *reply, std::chrono::milliseconds timeout);
 
-    bool await_ready() const noexcept { return m_reply.isNull() || m_reply->isFinished(); }
+    bool await_ready() const noexcept { return m_state->reply.isNull() || m_state->reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> awaiting);
     void await_resume() const noexcept {}
 
 private:
-    void wake();
+    struct State {
+        QPointer<QNetworkReply> reply;
+        std::chrono::milliseconds timeout;
+        // Receives the queued wake-ups; deleting it drops those still queued.
+        QTimer timer;
+        std::coroutine_handle<> awaiting;
+    };
+    static void wake(State &state);
 
-    QPointer<QNetworkReply> m_reply;
-    std::chrono::milliseconds m_timeout;
-    // Receives the queued wake-ups; deleting it drops those still queued.
-    std::unique_ptr<QTimer> m_timer;
-    std::coroutine_handle<> m_awaiting;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace wordlark

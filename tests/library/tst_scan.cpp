@@ -14,7 +14,8 @@ using test::TempFolder;
 
 namespace {
 
-QByteArray puz(const QByteArray &title, const QByteArray &copyright = {}, const QByteArray &solution = "ABCD") {
+QByteArray puz(const QByteArray &title, const QByteArray &copyright = {},
+               const QByteArray &solution = "ABCD") {
     PuzBuilder builder;
     builder.title = title;
     builder.copyright = copyright;
@@ -22,7 +23,9 @@ QByteArray puz(const QByteArray &title, const QByteArray &copyright = {}, const 
     return builder.withGeneratedClues().build();
 }
 
-QList<Entry> scan(const QString &path) { return test::waitForTask(scanLibrary(path)); }
+QList<Entry> scan(const QString &path) {
+    return test::waitForTask(scanLibrary(path));
+}
 
 QStringList stems(const QList<Entry> &entries) {
     QStringList out;
@@ -72,7 +75,8 @@ private slots:
         const QString puzPath = folder.write(QStringLiteral("y/a.puz"), puz("A"));
         folder.write(QStringLiteral("a.ipuz"), "{}");
         const QString pdfPath = folder.write(QStringLiteral("z/a.pdf"), "%PDF-1.4");
-        const QString officialPath = folder.write(QStringLiteral("Daily Official-PDF/a.pdf"), "%PDF-1.4 print");
+        const QString officialPath =
+            folder.write(QStringLiteral("Daily Official-PDF/a.pdf"), "%PDF-1.4 print");
         const QList<Entry> entries = scan(folder.path());
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].puzPath, std::optional<QString>(puzPath));
@@ -122,14 +126,15 @@ private slots:
         QVERIFY(QFile::link(target, folder.filePath(QStringLiteral("lib/linked.puz"))) ||
                 (QDir().mkpath(folder.filePath(QStringLiteral("lib"))) &&
                  QFile::link(target, folder.filePath(QStringLiteral("lib/linked.puz")))));
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("outside")), folder.filePath(QStringLiteral("lib/dir"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("outside")),
+                            folder.filePath(QStringLiteral("lib/dir"))));
         QVERIFY(scan(folder.filePath(QStringLiteral("lib"))).isEmpty());
     }
 
     void handlesCorruptPuzzles() {
         TempFolder folder;
         folder.write(QStringLiteral("b.puz"), "not a puzzle at all");
-        folder.write(QStringLiteral("c.puz"), puz("C").left(60));
+        folder.write(QStringLiteral("c.puz"), puz("C").left(55));
         const QString pdf = folder.write(QStringLiteral("c.pdf"), "%PDF");
         const QList<Entry> entries = scan(folder.path());
         QCOMPARE(entries.size(), 1);
@@ -152,28 +157,28 @@ private slots:
         QTest::newRow("stem date without dash")
             << QStringLiteral("2024-03-05 Tuesday") << QByteArray() << QByteArray() << QDate(2024, 3, 5)
             << QStringLiteral("2024-03-05 Tuesday");
-        QTest::newRow("stem date, own title")
-            << QStringLiteral("2024-03-05 - x") << QByteArray("Own") << QByteArray() << QDate(2024, 3, 5)
-            << QStringLiteral("Own");
-        QTest::newRow("copyright date") << QStringLiteral("weekly") << QByteArray("W")
-                                        << QByteArray("\xa9 March 5, 2024 Someone") << QDate(2024, 3, 5)
-                                        << QStringLiteral("W");
-        QTest::newRow("copyright, month with dot") << QStringLiteral("weekly") << QByteArray("W")
-                                                   << QByteArray("June. 1, 2020") << QDate(2020, 6, 1)
-                                                   << QStringLiteral("W");
-        QTest::newRow("copyright, short month") << QStringLiteral("weekly") << QByteArray("W")
-                                                << QByteArray("\xa9 Mar. 5, 2024") << QDate() << QStringLiteral("W");
+        QTest::newRow("stem date, own title") << QStringLiteral("2024-03-05 - x") << QByteArray("Own")
+                                              << QByteArray() << QDate(2024, 3, 5) << QStringLiteral("Own");
+        QTest::newRow("copyright date")
+            << QStringLiteral("weekly") << QByteArray("W") << QByteArray("\xa9 March 5, 2024 Someone")
+            << QDate(2024, 3, 5) << QStringLiteral("W");
+        QTest::newRow("copyright, month with dot")
+            << QStringLiteral("weekly") << QByteArray("W") << QByteArray("June. 1, 2020") << QDate(2020, 6, 1)
+            << QStringLiteral("W");
+        QTest::newRow("copyright, short month")
+            << QStringLiteral("weekly") << QByteArray("W") << QByteArray("\xa9 Mar. 5, 2024") << QDate()
+            << QStringLiteral("W");
         QTest::newRow("copyright, lower-case month")
             << QStringLiteral("weekly") << QByteArray("W") << QByteArray("march 5, 2024") << QDate(2024, 3, 5)
             << QStringLiteral("W");
         QTest::newRow("stem beats copyright")
-            << QStringLiteral("2021-01-02") << QByteArray("T") << QByteArray("March 5, 2024") << QDate(2021, 1, 2)
-            << QStringLiteral("T");
+            << QStringLiteral("2021-01-02") << QByteArray("T") << QByteArray("March 5, 2024")
+            << QDate(2021, 1, 2) << QStringLiteral("T");
         QTest::newRow("stem out of calendar, no fallback")
             << QStringLiteral("2023-02-30 - Odd") << QByteArray() << QByteArray("March 5, 2024") << QDate()
             << QStringLiteral("Odd");
-        QTest::newRow("month 13") << QStringLiteral("2023-13-01") << QByteArray("T") << QByteArray() << QDate()
-                                  << QStringLiteral("T");
+        QTest::newRow("month 13") << QStringLiteral("2023-13-01") << QByteArray("T") << QByteArray()
+                                  << QDate() << QStringLiteral("T");
         QTest::newRow("copyright out of calendar")
             << QStringLiteral("weekly") << QByteArray("W") << QByteArray("February 30, 2024") << QDate()
             << QStringLiteral("W");

@@ -15,23 +15,26 @@ private slots:
     void safeFileStems_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stem");
-        QTest::newRow("reserved characters") << QStringLiteral("Sunday: Big / Bold?") << QStringLiteral("Sunday Big Bold");
+        QTest::newRow("reserved characters")
+            << QStringLiteral("Sunday: Big / Bold?") << QStringLiteral("Sunday Big Bold");
         QTest::newRow("all reserved") << QStringLiteral("<>:\"/\\|?*") << QStringLiteral("Puzzle");
         QTest::newRow("dots") << QStringLiteral("...") << QStringLiteral("Puzzle");
         QTest::newRow("empty") << QString() << QStringLiteral("Puzzle");
-        QTest::newRow("dots and spaces at the ends") << QStringLiteral(" . .Title. . ") << QStringLiteral("Title");
+        QTest::newRow("dots and spaces at the ends")
+            << QStringLiteral(" . .Title. . ") << QStringLiteral("Title");
         QTest::newRow("inner dots stay") << QStringLiteral("a..b") << QStringLiteral("a..b");
         QTest::newRow("whitespace runs") << QStringLiteral("a \t  b") << QStringLiteral("a b");
         QTest::newRow("parent folder") << QStringLiteral("../../etc/passwd") << QStringLiteral("etc passwd");
         QTest::newRow("device") << QStringLiteral("con") << QStringLiteral("con puzzle");
-        QTest::newRow("device with extension") << QStringLiteral("Aux.files") << QStringLiteral("Aux.files puzzle");
+        QTest::newRow("device with extension")
+            << QStringLiteral("Aux.files") << QStringLiteral("Aux.files puzzle");
         QTest::newRow("COM9") << QStringLiteral("com9") << QStringLiteral("com9 puzzle");
         QTest::newRow("COM0 is no device") << QStringLiteral("com0") << QStringLiteral("com0");
         QTest::newRow("console is no device") << QStringLiteral("console") << QStringLiteral("console");
         QTest::newRow("80 kept") << QString(80, QLatin1Char('x')) << QString(80, QLatin1Char('x'));
         QTest::newRow("81 cut") << QString(81, QLatin1Char('y')) << QString(80, QLatin1Char('y'));
-        QTest::newRow("cut, then trimmed") << QString(79, QLatin1Char('z')) + QStringLiteral(" tail")
-                                          << QString(79, QLatin1Char('z'));
+        QTest::newRow("cut, then trimmed")
+            << QString(79, QLatin1Char('z')) + QStringLiteral(" tail") << QString(79, QLatin1Char('z'));
         QString emoji;
         for (int i = 0; i < 81; ++i)
             emoji += QString::fromUcs4(U"\U0001F600", 1);
@@ -54,10 +57,10 @@ private slots:
         QCOMPARE(folder.files(), QStringList{QStringLiteral("library/Added/deep/Sunday puzzle.puz")});
         store.remove(QStringLiteral("Added/deep/Sunday puzzle.puz"));
         QVERIFY(!store.exists(QStringLiteral("Added/deep/Sunday puzzle.puz")));
-        store.remove(QStringLiteral("Added/deep/Sunday puzzle.puz"));  // missing: no error
-        QCOMPARE(store._file(QStringLiteral("Added/x.puz")),
-                 folder.filePath(QStringLiteral("library")) + QDir::separator() + QStringLiteral("Added") +
-                     QDir::separator() + QStringLiteral("x.puz"));
+        store.remove(QStringLiteral("Added/deep/Sunday puzzle.puz")); // missing: no error
+        QCOMPARE(store._file(QStringLiteral("Added/x.puz")), folder.filePath(QStringLiteral("library")) +
+                                                                 QDir::separator() + QStringLiteral("Added") +
+                                                                 QDir::separator() + QStringLiteral("x.puz"));
     }
 
     void refusesNamesOutsideTheLibrary_data() {

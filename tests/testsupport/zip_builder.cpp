@@ -45,9 +45,11 @@ QByteArray ZipBuilder::build() const {
     QByteArray archive;
     QByteArray directory;
     for (const File &file : files) {
-        const QByteArray data = file.stored ? *file.stored : file.method == 8 ? deflateRaw(file.data) : file.data;
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(file.data.constData()),
-                                          uInt(file.data.size())));
+        const QByteArray data = file.stored        ? *file.stored
+                                : file.method == 8 ? deflateRaw(file.data)
+                                                   : file.data;
+        const quint32 crc =
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(file.data.constData()), uInt(file.data.size())));
         const quint32 size = file.declaredSize.value_or(quint32(file.data.size()));
         const quint32 offset = quint32(archive.size());
 
@@ -55,7 +57,7 @@ QByteArray ZipBuilder::build() const {
         put16(archive, 20);
         put16(archive, file.flags);
         put16(archive, file.method);
-        put32(archive, 0);  // time and date
+        put32(archive, 0); // time and date
         put32(archive, crc);
         put32(archive, quint32(data.size()));
         put32(archive, size);
@@ -73,11 +75,11 @@ QByteArray ZipBuilder::build() const {
         put32(directory, quint32(data.size()));
         put32(directory, size);
         put16(directory, quint16(file.name.size()));
-        put16(directory, 0);  // extra
-        put16(directory, 0);  // comment
-        put16(directory, 0);  // disk
-        put16(directory, 0);  // internal attributes
-        put32(directory, 0);  // external attributes
+        put16(directory, 0); // extra
+        put16(directory, 0); // comment
+        put16(directory, 0); // disk
+        put16(directory, 0); // internal attributes
+        put32(directory, 0); // external attributes
         put32(directory, offset);
         directory += file.name;
     }
