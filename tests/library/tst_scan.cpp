@@ -64,6 +64,21 @@ private slots:
         QCOMPARE(entry.readPuz(), bytes);
     }
 
+    void readsIpuzEntries() {
+        TempFolder folder;
+        folder.write("b.ipuz",
+                     "{\"version\":\"http://ipuz.org/v2\",\"kind\":[\"http://ipuz.org/crossword#1\"],"
+                     "\"dimensions\":{\"width\":2,\"height\":1},\"puzzle\":[[1,0]],"
+                     "\"solution\":[[\"O\",\"K\"]],\"title\":\"From ipuz\"}");
+        folder.write("c.ipuz", "{not json");
+        const QList<Entry> entries = scan(folder.path());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].title, QStringLiteral("From ipuz"));
+        QCOMPARE(entries[0].size, QStringLiteral("2\u00d71"));
+        const QByteArray converted = entries[0].readPuz();
+        QCOMPARE(entries[0].key, std::optional<QString>(PuzFile::parse(converted).key()));
+    }
+
     void missingFolderIsEmpty() {
         TempFolder folder;
         QVERIFY(scan(folder.filePath(QStringLiteral("nowhere"))).isEmpty());

@@ -1,6 +1,8 @@
 #include "convert_command.h"
+#include "import_command.h"
 #include "info_command.h"
 #include "pdf_command.h"
+#include "scan_command.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,7 +16,9 @@ namespace {
 int usage(QTextStream &err) {
     err << "Usage: wordlark-tool info FILE...\n"
            "       wordlark-tool pdf IN OUT.pdf [--date LABEL]\n"
-           "       wordlark-tool convert IN.ipuz OUT.puz\n";
+           "       wordlark-tool convert IN.ipuz OUT.puz\n"
+           "       wordlark-tool scan FOLDER\n"
+           "       wordlark-tool import FOLDER PATH... [--passphrase TEXT]\n";
     return 2;
 }
 
@@ -44,5 +48,9 @@ int main(int argc, char *argv[]) {
         return wordlark::tool::runPdf(arguments, out, err);
     if (command == QLatin1String("convert") && arguments.size() == 2)
         return wordlark::tool::runConvert(arguments.at(0), arguments.at(1), err);
+    if (command == QLatin1String("scan") && arguments.size() == 1)
+        return wordlark::tool::runScan(arguments.at(0), out, err);
+    if (command == QLatin1String("import"))
+        return wordlark::tool::runImport(arguments, out, err);
     return usage(err);
 }
