@@ -4,8 +4,8 @@
 #include "puzzle/puz_file.h"
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/puz_builder.h"
+#include "testsupport/run_task.h"
 #include "testsupport/temp_folder.h"
-#include "testsupport/wait_for_task.h"
 #include "testsupport/zip_builder.h"
 
 #include <QFile>
@@ -62,7 +62,7 @@ ImportSource fakeSource(const QString &name, qint64 length, const QByteArray &by
 
 ImportResult importFiles(const QString &library, const QList<ImportSource> &sources, QSet<QString> known = {},
                          std::optional<QString> passphrase = std::nullopt) {
-    return test::waitForTask(importSources(library, sources, std::move(known), std::move(passphrase)));
+    return test::runTask(importSources(library, sources, std::move(known), std::move(passphrase)));
 }
 
 ImportSource bytesSource(const QString &name, const QByteArray &bytes) {
@@ -84,7 +84,7 @@ private slots:
                                 picked.write("notes.txt", "hello"),
                                 picked.write("broken.puz", "PK not a puzzle"),
                                 picked.write("broken.ipuz", "{broken")};
-        const ImportResult result = test::waitForTask(importPaths(library.path(), paths, {}, std::nullopt));
+        const ImportResult result = test::runTask(importPaths(library.path(), paths, {}, std::nullopt));
         QCOMPARE(result.added, 3);
         QCOMPARE(result.duplicates, 0);
         QCOMPARE(result.skipped, (QStringList{"notes.txt: not a .puz, .ipuz, .pdf or .zip file",
@@ -136,7 +136,7 @@ private slots:
         TempFolder picked;
         const QStringList paths{picked.write("exact.puz", puzOfSize(1048576)),
                                 picked.write("over.puz", puzOfSize(1048577))};
-        const ImportResult result = test::waitForTask(importPaths(library.path(), paths, {}, std::nullopt));
+        const ImportResult result = test::runTask(importPaths(library.path(), paths, {}, std::nullopt));
         QCOMPARE(result.added, 1);
         QCOMPARE(result.skipped, QStringList{"over.puz: too large to be a crossword"});
         QCOMPARE(library.read("Added/exact.puz").size(), 1048576);
@@ -146,7 +146,7 @@ private slots:
         TempFolder library;
         TempFolder picked;
         picked.write("folder.puz/inside.txt", "x");
-        const ImportResult result = test::waitForTask(
+        const ImportResult result = test::runTask(
             importPaths(library.path(), {picked.filePath("folder.puz"), picked.filePath("missing.zip")}, {},
                         std::nullopt));
         QCOMPARE(result.skipped,
@@ -364,14 +364,14 @@ private slots:
         server.serve("/page.html", HttpResponse::text("<html>download page</html>", "text/html"));
         TempFolder library;
         for (const char *path : {"/go", "/pack.zip", "/doc"}) {
-            const ImportResult result = test::waitForTask(importUrl(
+            const ImportResult result = test::runTask(importUrl(
                 library.path(), "  " + server.url(QString::fromLatin1(path)) + " ", {}, std::nullopt));
             QCOMPARE(result.added, 1);
         }
         QCOMPARE(library.files(), (QStringList{"Added/Weekly Puzzle.puz", "Added/doc.puz", "Added/z.puz"}));
         const auto failure = [&](const QString &link) {
             try {
-                test::waitForTask(importUrl(library.path(), link, {}, std::nullopt));
+                test::runTask(importUrl(library.path(), link, {}, std::nullopt));
                 return QString();
             } catch (const UserError &error) {
                 return error.message();

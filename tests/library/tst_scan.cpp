@@ -2,8 +2,8 @@
 #include "library/library_scan.h"
 #include "puzzle/puz_file.h"
 #include "testsupport/puz_builder.h"
+#include "testsupport/run_task.h"
 #include "testsupport/temp_folder.h"
-#include "testsupport/wait_for_task.h"
 
 #include <QFile>
 #include <QTest>
@@ -24,7 +24,7 @@ QByteArray puz(const QByteArray &title, const QByteArray &copyright = {},
 }
 
 QList<Entry> scan(const QString &path) {
-    return test::waitForTask(scanLibrary(path));
+    return test::runTask(scanLibrary(path));
 }
 
 QStringList stems(const QList<Entry> &entries) {

@@ -1,7 +1,7 @@
 #include "base/errors.h"
 #include "sources/download.h"
 #include "testsupport/loopback_http_server.h"
-#include "testsupport/wait_for_task.h"
+#include "testsupport/run_task.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -32,7 +32,7 @@ QByteArray gzip(const QByteArray &bytes) {
 // The failure text of a download, or "" when it succeeded.
 QString failureOf(const QString &address, qint64 limit, DownloadTimeouts timeouts = {}) {
     try {
-        test::waitForTask(download(QUrl(address), limit, timeouts));
+        test::runTask(download(QUrl(address), limit, timeouts));
         return {};
     } catch (const UserError &error) {
         return error.message();
@@ -53,7 +53,7 @@ private slots:
 
     void returnsBodyAndSendsUserAgent() {
         m_server->serve("/puzzle.puz", HttpResponse::text("PUZZLE", "application/octet-stream"));
-        const DownloadResult result = test::waitForTask(download(QUrl(at("/puzzle.puz")), 100));
+        const DownloadResult result = test::runTask(download(QUrl(at("/puzzle.puz")), 100));
         QCOMPARE(result.bytes, QByteArray("PUZZLE"));
         QCOMPARE(result.address, QUrl(at("/puzzle.puz")));
         QCOMPARE(m_server->requests().size(), 1);
@@ -81,7 +81,7 @@ private slots:
             QCOMPARE(m_server->requests().size(), 6);
             return;
         }
-        const DownloadResult result = test::waitForTask(download(QUrl(start), 100));
+        const DownloadResult result = test::runTask(download(QUrl(start), 100));
         QCOMPARE(result.bytes, QByteArray("done"));
         QCOMPARE(result.address, QUrl(m_server->url(QStringLiteral("/hop%1").arg(redirects))));
     }
@@ -91,7 +91,7 @@ private slots:
         m_server->serve("/a/c/next", HttpResponse::redirect(
                                          "//127.0.0.1:" + QByteArray::number(m_server->port()) + "/end"));
         m_server->serve("/end", HttpResponse::text("end"));
-        const DownloadResult result = test::waitForTask(download(QUrl(at("/a/b/start")), 100));
+        const DownloadResult result = test::runTask(download(QUrl(at("/a/b/start")), 100));
         QCOMPARE(result.bytes, QByteArray("end"));
         QCOMPARE(result.address, QUrl(at("/end")));
         QCOMPARE(m_server->requests().at(1).target, QByteArray("/a/c/next?x=1"));
@@ -179,7 +179,7 @@ private slots:
             QCOMPARE(failureOf(at("/packed"), 50000), QStringLiteral("That file is too large."));
             return;
         }
-        QCOMPARE(test::waitForTask(download(QUrl(at("/packed")), 50000)).bytes, plain);
+        QCOMPARE(test::runTask(download(QUrl(at("/packed")), 50000)).bytes, plain);
     }
 
     void timesOut_data() {
