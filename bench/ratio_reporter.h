@@ -22,8 +22,12 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            // Work handed to other threads shows only in real time, so a
+            // benchmark that asks for real time is compared by it.
+            const double seconds =
+                run.run_name.time_type == "real_time" ? run.real_accumulated_time : run.cpu_accumulated_time;
             if (!run.error_occurred)
-                m_seconds[run.benchmark_name()] = run.cpu_accumulated_time / double(run.iterations);
+                m_seconds[run.benchmark_name()] = seconds / double(run.iterations);
         }
     }
 

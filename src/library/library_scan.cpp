@@ -188,8 +188,9 @@ QList<Entry> _scan(const QString &libraryPath) {
     if (!QFileInfo(libraryPath).isDir())
         return {};
     QList<Entry> entries = _group(listFiles(libraryPath));
-    for (Entry &entry : entries)
-        readAndDescribe(entry);
+    // Each entry is read and parsed on its own, so the work is spread over
+    // the cores; the list keeps its order.
+    QtConcurrent::blockingMap(entries, readAndDescribe);
     entries.removeIf(
         [](const Entry &entry) { return !entry.puzPath && !entry.pdfPath && !entry.officialPdfPath; });
     return _sorted(std::move(entries));

@@ -46,7 +46,13 @@ QString cleanText(const QString &text, int limit, CleanTextOptions options) {
             continue;
         if (pendingSpace && lineBreakRun == 0)
             out += QLatin1Char(' ');
-        out += QString::fromUcs4(&c, 1);
+        // Appended unit by unit: a QString made per character costs an allocation each.
+        if (QChar::requiresSurrogates(c)) {
+            out += QChar(QChar::highSurrogate(c));
+            out += QChar(QChar::lowSurrogate(c));
+        } else {
+            out += QChar(char16_t(c));
+        }
         lineBreakRun = 0;
         pendingSpace = false;
     }
