@@ -1,0 +1,97 @@
+#include "app/ui/dialog_frame.h"
+
+#include "app/ui/icons.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace wordlark {
+
+DialogFrame::DialogFrame(QWidget *parent, const QString &title, char16_t icon, const QColor &iconColor)
+    : QDialog(parent), m_content(new QVBoxLayout), m_actions(new QHBoxLayout) {
+    setWindowTitle(title);
+    setModal(true);
+    setMinimumWidth(300);
+    setMaximumWidth(560);
+
+    const Theme &theme = currentTheme();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+
+    const Qt::Alignment titleAlignment = icon ? Qt::AlignHCenter : Qt::AlignLeft;
+    if (icon) {
+        auto *glyph = new QLabel(this);
+        glyph->setObjectName(QStringLiteral("dialogIcon"));
+        const QColor color = iconColor.isValid() ? iconColor : theme.scheme.onSecondaryContainer;
+        glyph->setPixmap(Icons::icon(icon, color).pixmap(32, 32));
+        glyph->setAlignment(Qt::AlignHCenter);
+        column->addWidget(glyph);
+        column->addSpacing(14);
+    }
+    auto *heading = new QLabel(title, this);
+    heading->setProperty("role", QStringLiteral("title"));
+    heading->setFont(uiFont(22, QFont::DemiBold));
+    heading->setAlignment(titleAlignment);
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    column->addSpacing(14);
+
+    m_content->setSpacing(12);
+    column->addLayout(m_content);
+    column->addSpacing(22);
+
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    column->addLayout(m_actions);
+}
+
+QLabel *DialogFrame::addMessage(const QString &text, Qt::Alignment alignment) {
+    auto *label = new QLabel(text, this);
+    label->setFont(uiFont(15));
+    label->setWordWrap(true);
+    label->setAlignment(alignment);
+    m_content->addWidget(label);
+    return label;
+}
+
+QPushButton *DialogFrame::addAction(const QString &label, ActionKind kind, int result) {
+    auto *button = new QPushButton(label, this);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    if (kind == ActionKind::Filled) {
+        style::setVariant(button, "filled");
+        button->setDefault(true);
+    }
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    m_actions->addWidget(button);
+    return button;
+}
+
+void DialogFrame::setDismissible(bool dismissible) {
+    m_dismissible = dismissible;
+    setWindowFlag(Qt::WindowCloseButtonHint, dismissible);
+}
+
+void DialogFrame::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool confirm(QWidget *parent, const QString &title, const QString &message, const QString &confirmLabel) {
+    DialogFrame dialog(parent, title);
+    dialog.addMessage(message);
+    dialog.addAction(QStringLiteral("Cancel"), DialogFrame::ActionKind::Text, QDialog::Rejected);
+    dialog.addAction(confirmLabel, DialogFrame::ActionKind::Filled, QDialog::Accepted);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace wordlark

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace wordlark {
+
+// The common dialog: an optional icon, a title, content and a row of actions.
+class DialogFrame : public QDialog {
+    Q_OBJECT
+public:
+    enum class ActionKind { Text, Filled };
+
+    // `icon` 0 shows no icon; an invalid `iconColor` uses the theme's secondary colour.
+    DialogFrame(QWidget *parent, const QString &title, char16_t icon = 0, const QColor &iconColor = {});
+
+    // The column under the title, for the dialog's content.
+    QVBoxLayout *content() const { return m_content; }
+    // Adds a label with the theme's body style.
+    QLabel *addMessage(const QString &text, Qt::Alignment alignment = Qt::AlignLeft);
+    // Adds an action button at the end of the row; pressing it closes the
+    // dialog with `result`. A filled action is the default button.
+    QPushButton *addAction(const QString &label, ActionKind kind, int result = QDialog::Rejected);
+
+    // Whether Escape closes the dialog with nothing (it does by default).
+    void setDismissible(bool dismissible);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QVBoxLayout *m_content;
+    QHBoxLayout *m_actions;
+    bool m_dismissible = true;
+};
+
+// Asks a question with "Cancel" and a filled confirm button; true only when the
+// confirm button was pressed.
+bool confirm(QWidget *parent, const QString &title, const QString &message, const QString &confirmLabel);
+
+} // namespace wordlark

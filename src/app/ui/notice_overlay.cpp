@@ -1,0 +1,133 @@
+#include "app/ui/notice_overlay.h"
+
+#include "app/ui/icons.h"
+#include "app/ui/theme.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace wordlark {
+
+namespace {
+constexpr int kMargin = 12;   // from the window's edges
+constexpr int kFadeMs = 150;
+} // namespace
+
+NoticeOverlay::NoticeOverlay(QWidget *host)
+    : QFrame(host), m_host(host), m_text(new QLabel(this)), m_action(new QPushButton(this)),
+      m_close(new QToolButton(this)), m_opacity(new QGraphicsOpacityEffect(this)),
+      m_fade(new QPropertyAnimation(m_opacity, "opacity", this)) {
+    setObjectName(QStringLiteral("notice"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_text->setFont(uiFont(14));
+    m_action->setFont(uiFont(14, QFont::DemiBold));
+    m_action->setCursor(Qt::PointingHandCursor);
+    m_close->setToolTip(QStringLiteral("Dismiss"));
+    m_close->setCursor(Qt::PointingHandCursor);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 6, 6);
+    row->setSpacing(4);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_action);
+    row->addWidget(m_close);
+
+    setGraphicsEffect(m_opacity);
+    m_fade->setDuration(kFadeMs);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &NoticeOverlay::dismiss);
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        auto action = m_current.action;
+        dismiss();
+        if (action)
+            action();
+    });
+    connect(m_close, &QToolButton::clicked, this, &NoticeOverlay::dismiss);
+
+    host->installEventFilter(this);
+    hide();
+}
+
+NoticeOverlay *NoticeOverlay::of(const QWidget *widget) {
+    if (!widget)
+        return nullptr;
+    return widget->window()->findChild<NoticeOverlay *>(QString(), Qt::FindChildrenRecursively);
+}
+
+void NoticeOverlay::show(Notice notice) {
+    m_queue.push_back(std::move(notice));
+    if (!m_showing)
+        showNext();
+}
+
+QString NoticeOverlay::currentText() const { return m_showing ? m_current.text : QString(); }
+
+void NoticeOverlay::dismiss() {
+    if (!m_showing)
+        return;
+    m_timer.stop();
+    m_showing = false;
+    m_current = {};
+    m_fade->stop();
+    hide();
+    if (!m_queue.empty())
+        showNext();
+}
+
+void NoticeOverlay::showNext() {
+    m_current = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_showing = true;
+
+    const Theme &theme = currentTheme();
+    setStyleSheet(QStringLiteral("#notice { background-color: %1; border-radius: 6px; }"
+                                 "#notice QLabel { color: %2; }"
+                                 "#notice QPushButton { color: %3; min-height: 36px; padding: 0px 10px; }")
+                      .arg(theme.scheme.inverseSurface.name(), theme.scheme.onInverseSurface.name(),
+                           theme.scheme.inversePrimary.name()));
+    m_close->setIcon(Icons::icon(icons::kClose, theme.scheme.onInverseSurface));
+    m_text->setText(m_current.text);
+    m_action->setText(m_current.actionLabel);
+    m_action->setVisible(!m_current.actionLabel.isEmpty());
+    m_close->setVisible(m_current.staysUntilDismissed);
+
+    place();
+    raise();
+    QFrame::show();
+    m_fade->stop();
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->start();
+    if (!m_current.staysUntilDismissed)
+        m_timer.start(m_passingMs);
+}
+
+void NoticeOverlay::place() {
+    const int width = std::min(kWidth, m_host->width() - 2 * kMargin);
+    const int height = std::max(48, heightForWidth(width));
+    setGeometry((m_host->width() - width) / 2, m_host->height() - height - kMargin, width, height);
+}
+
+bool NoticeOverlay::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_host && event->type() == QEvent::Resize && m_showing)
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void showNotice(const QWidget *context, Notice notice) {
+    if (NoticeOverlay *overlay = NoticeOverlay::of(context))
+        overlay->show(std::move(notice));
+}
+
+void showNotice(const QWidget *context, const QString &text) { showNotice(context, Notice{text, {}, {}, false}); }
+
+} // namespace wordlark

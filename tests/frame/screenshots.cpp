@@ -1,0 +1,107 @@
+// Renders the frame's widgets to PNG files for looking at them:
+//   frame_screenshots <folder>
+// Each picture is made in the light and the dark theme.
+#include "app/theme_choice.h"
+#include "app/ui/dialog_frame.h"
+#include "app/ui/navigator.h"
+#include "app/ui/notice_overlay.h"
+#include "app/ui/play_now_button.h"
+#include "app/ui/theme.h"
+#include "app/ui/wordlark_app.h"
+#include "app/ui/wordlark_logo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace wordlark;
+
+namespace {
+
+QString g_folder;
+
+// Lets animations (fades, the theme's cross-fade) finish.
+void settle(int ms = 300) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void save(QWidget *widget, const QString &name) {
+    widget->ensurePolished();
+    if (!widget->isVisible())
+        widget->show();
+    settle();
+    const QString path = QDir(g_folder).filePath(name + QStringLiteral(".png"));
+    widget->grab().save(path);
+    qInfo("%s", qPrintable(path));
+}
+
+void renderAll(ThemeMode mode, const QString &suffix) {
+    WordlarkApp app;
+    themeChoice().setMode(mode);
+    app.resize(1100, 720);
+    app.show();
+    showNotice(&app, Notice{QStringLiteral("Every square is filled, but something isn't right yet."), {}, {}, false});
+    save(&app, QStringLiteral("app-") + suffix);
+    showNotice(&app, Notice{QStringLiteral("Lost the connection to the game."), QStringLiteral("Retry"), [] {}, true});
+    app.notices()->dismiss();
+    save(&app, QStringLiteral("app-notice-action-") + suffix);
+
+    DialogFrame dialog(&app, QStringLiteral("End the game for everyone?"));
+    dialog.addMessage(QStringLiteral("Going back to the library stops hosting and disconnects the other players."));
+    dialog.addAction(QStringLiteral("Cancel"), DialogFrame::ActionKind::Text);
+    dialog.addAction(QStringLiteral("End game"), DialogFrame::ActionKind::Filled);
+    save(&dialog, QStringLiteral("confirm-") + suffix);
+    dialog.hide();
+
+    QWidget sampler;
+    sampler.setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(&sampler);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *card = new QFrame(&sampler);
+    style::markCard(card);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(20, 20, 20, 20);
+    cardLayout->addWidget(new QLabel(QStringLiteral("A card"), card));
+    auto *field = new QLineEdit(card);
+    field->setPlaceholderText(QStringLiteral("A field"));
+    cardLayout->addWidget(field);
+    auto *filled = new QPushButton(QStringLiteral("Filled"), card);
+    style::setVariant(filled, "filled");
+    auto *tonal = new QPushButton(QStringLiteral("Tonal"), card);
+    style::setVariant(tonal, "tonal");
+    auto *row = new QHBoxLayout;
+    row->addWidget(filled);
+    row->addWidget(tonal);
+    row->addWidget(new QPushButton(QStringLiteral("Text"), card));
+    cardLayout->addLayout(row);
+    layout->addWidget(card);
+    layout->addWidget(new WordlarkLogo(64, &sampler), 0, Qt::AlignHCenter);
+    sampler.resize(420, 320);
+    save(&sampler, QStringLiteral("widgets-") + suffix);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(g_folder);
+    renderAll(ThemeMode::Light, QStringLiteral("light"));
+    renderAll(ThemeMode::Dark, QStringLiteral("dark"));
+
+    QWidget art;
+    art.setStyleSheet(QStringLiteral("background: #4F46E5;"));
+    auto *layout = new QVBoxLayout(&art);
+    auto *button = new PlayNowButton(&art);
+    layout->addWidget(button, 0, Qt::AlignCenter);
+    art.resize(420, 200);
+    save(&art, QStringLiteral("play-now"));
+    return 0;
+}
