@@ -1,5 +1,7 @@
 #include "app/ui/theme.h"
 
+#include "app/font_families.h"
+
 #include <QStyle>
 #include <QWidget>
 
@@ -101,8 +103,7 @@ void setCurrentTheme(const Theme &theme) {
 
 QFont uiFont(int pixelSize, int weight) {
     QFont font;
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("Noto Sans"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(uiFontFamilies());
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
     font.setHintingPreference(QFont::PreferNoHinting);
