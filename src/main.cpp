@@ -30,7 +30,7 @@ int main(int argc, char *argv[]) {
     wordlark::registerUrlScheme(classes, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
 #endif
 
-    wordlark::WordlarkApp window;
+    wordlark::WordlarkApp window(steam.personaName());
     QObject::connect(&wordlark::pendingJoin(), &wordlark::PendingJoin::changed, &window, [&window] {
         if (!wordlark::pendingJoin().value())
             return;

@@ -4,7 +4,9 @@ namespace wordlark {
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+QColor rgb(QRgb value) {
+    return QColor::fromRgb(value);
+}
 
 Palette makeLight() {
     Palette p;
@@ -76,6 +78,8 @@ const Palette &Palette::dark() {
     return palette;
 }
 
-QColor playerColor(int index) { return QColor::fromRgba(playerColors[((index % 8) + 8) % 8]); }
+QColor playerColor(int index) {
+    return QColor::fromRgba(playerColors[((index % 8) + 8) % 8]);
+}
 
 } // namespace wordlark

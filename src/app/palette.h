@@ -9,21 +9,21 @@ namespace wordlark {
 // The application's own colour roles, one set per theme. Screens ask for a
 // colour by role and never spell a colour out themselves.
 struct Palette {
-    QColor background;          // page background; fill of text fields
-    QColor surface;             // cards and panels; even list rows
-    QColor surfaceAlt;          // odd list rows
-    QColor panel;               // list headers, clue tabs, pinned clue, dialog panels
-    QColor strongText;          // titles and clue numbers
-    QColor softText;            // clue text and secondary text
-    std::array<QColor, 3> cardGradient;  // the suggestion card, top left to bottom right
+    QColor background;                  // page background; fill of text fields
+    QColor surface;                     // cards and panels; even list rows
+    QColor surfaceAlt;                  // odd list rows
+    QColor panel;                       // list headers, clue tabs, pinned clue, dialog panels
+    QColor strongText;                  // titles and clue numbers
+    QColor softText;                    // clue text and secondary text
+    std::array<QColor, 3> cardGradient; // the suggestion card, top left to bottom right
     QColor keyboardBackground;
     QColor keyboardKey;
     QColor clueActive;
     QColor clueCrossing;
     QColor cell;
-    QColor block;               // black squares and the grid's outer border
-    QColor ink;                 // letters
-    QColor number;              // clue numbers in squares
+    QColor block;  // black squares and the grid's outer border
+    QColor ink;    // letters
+    QColor number; // clue numbers in squares
     QColor gridLine;
     QColor circle;
     QColor wordHighlight;
@@ -31,7 +31,7 @@ struct Palette {
     QColor wrong;
     QColor revealed;
     QColor pencil;
-    QColor done;                // the done mark and the "In library" mark
+    QColor done; // the done mark and the "In library" mark
     QColor doneBackground;
 
     static const Palette &light();

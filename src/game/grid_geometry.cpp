@@ -61,8 +61,8 @@ QTransform GridGeometry::clampedPan(const QTransform &transform, const QSizeF &v
                       clampAxis(transform.dy(), viewport.height(), scene.height()));
 }
 
-std::optional<QTransform> GridGeometry::revealing(const QTransform &current, const QSizeF &viewport, int column,
-                                                  int row) const {
+std::optional<QTransform> GridGeometry::revealing(const QTransform &current, const QSizeF &viewport,
+                                                  int column, int row) const {
     const qreal s = current.m11();
     const qreal e = kSquare * s;
     const qreal m = 0.6 * e;

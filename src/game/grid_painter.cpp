@@ -25,7 +25,8 @@ constexpr qreal kHighlightOpacity = 0.22;
 
 QColor blend(const QColor &under, const QColor &over, qreal opacity) {
     auto mix = [&](int a, int b) { return int(std::lround(a + (b - a) * opacity)); };
-    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()),
+                  mix(under.blue(), over.blue()));
 }
 
 QRawFont rawFont(qreal size, int weight) {
@@ -89,8 +90,8 @@ const GridPainter::TextLayout &GridPainter::layout(const QString &text, qreal si
     return *m_layouts.insert(key, layout);
 }
 
-void GridPainter::drawCentred(QPainter &painter, const QString &text, qreal size, int weight, const QColor &color,
-                              qreal centreX, qreal centreY) {
+void GridPainter::drawCentred(QPainter &painter, const QString &text, qreal size, int weight,
+                              const QColor &color, qreal centreX, qreal centreY) {
     const TextLayout &text_ = layout(text, size, color, weight);
     // A line height of 1.0: the line box is `size` high, split in the font's
     // ascent-to-descent proportion.
@@ -114,7 +115,7 @@ void GridPainter::paint(QPainter &painter, const QRectF &exposed) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    QVector<bool> inWord;  // squares of the current word, among the visible ones
+    QVector<bool> inWord; // squares of the current word, among the visible ones
     if (const Word *word = m_game.currentWord()) {
         inWord.fill(false, m_game.squareCount());
         for (int cell : word->cells)
@@ -161,8 +162,9 @@ void GridPainter::paint(QPainter &painter, const QRectF &exposed) {
                                  : mark == Mark::revealed ? m_palette.revealed
                                  : pencilled              ? m_palette.pencil
                                                           : m_palette.ink;
-            drawCentred(painter, text, textSize(int(text.size())), pencilled ? QFont::Normal : QFont::DemiBold,
-                        color, square.center().x(), square.top() + kTextCentre);
+            drawCentred(painter, text, textSize(int(text.size())),
+                        pencilled ? QFont::Normal : QFont::DemiBold, color, square.center().x(),
+                        square.top() + kTextCentre);
             if (mark == Mark::wrong) {
                 QColor slash = m_palette.wrong;
                 slash.setAlphaF(0.75);

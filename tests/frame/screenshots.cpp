@@ -13,10 +13,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace wordlark;
@@ -47,14 +47,23 @@ void renderAll(ThemeMode mode, const QString &suffix) {
     themeChoice().setMode(mode);
     app.resize(1100, 720);
     app.show();
-    showNotice(&app, Notice{QStringLiteral("Every square is filled, but something isn't right yet."), {}, {}, false});
+    save(&app, QStringLiteral("splash-wide-") + suffix);
+    app.resize(400, 720);
+    save(&app, QStringLiteral("splash-compact-") + suffix);
+    app.resize(1100, 720);
+    app.navigator()->push(new QWidget);
+    showNotice(
+        &app,
+        Notice{QStringLiteral("Every square is filled, but something isn't right yet."), {}, {}, false});
     save(&app, QStringLiteral("app-") + suffix);
-    showNotice(&app, Notice{QStringLiteral("Lost the connection to the game."), QStringLiteral("Retry"), [] {}, true});
+    showNotice(&app, Notice{QStringLiteral("Lost the connection to the game."), QStringLiteral("Retry"),
+                            [] {}, true});
     app.notices()->dismiss();
     save(&app, QStringLiteral("app-notice-action-") + suffix);
 
     DialogFrame dialog(&app, QStringLiteral("End the game for everyone?"));
-    dialog.addMessage(QStringLiteral("Going back to the library stops hosting and disconnects the other players."));
+    dialog.addMessage(
+        QStringLiteral("Going back to the library stops hosting and disconnects the other players."));
     dialog.addAction(QStringLiteral("Cancel"), DialogFrame::ActionKind::Text);
     dialog.addAction(QStringLiteral("End game"), DialogFrame::ActionKind::Filled);
     save(&dialog, QStringLiteral("confirm-") + suffix);

@@ -127,7 +127,8 @@ private slots:
             pageStayed = nav()->top() == lower;
             dialog->reject();
         });
-        QVERIFY(!confirm(m_app.get(), QStringLiteral("Sure?"), QStringLiteral("Really."), QStringLiteral("Yes")));
+        QVERIFY(
+            !confirm(m_app.get(), QStringLiteral("Sure?"), QStringLiteral("Really."), QStringLiteral("Yes")));
         QVERIFY(pageStayed);
         QCOMPARE(nav()->top(), lower);
     }
@@ -136,7 +137,7 @@ private slots:
         auto *refusing = new TestPage(true);
         nav()->push(refusing);
         auto *plain = new TestPage;
-        nav()->push(plain);  // not wrapped in BackKeys
+        nav()->push(plain); // not wrapped in BackKeys
         QWindow *window = m_app->windowHandle();
         const QPoint inside(50, 50);
 

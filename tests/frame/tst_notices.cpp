@@ -43,7 +43,8 @@ private slots:
 
     void theActionRunsAndClosesTheNotice() {
         int runs = 0;
-        showNotice(m_app.get(), Notice{QStringLiteral("Lost the game."), QStringLiteral("Retry"), [&] { ++runs; }, true});
+        showNotice(m_app.get(),
+                   Notice{QStringLiteral("Lost the game."), QStringLiteral("Retry"), [&] { ++runs; }, true});
         QPushButton *action = nullptr;
         for (auto *button : overlay()->findChildren<QPushButton *>())
             if (button->text() == QLatin1String("Retry"))

@@ -52,14 +52,14 @@ private slots:
         WordlarkApp app;
         themeChoice().setMode(ThemeMode::Light);
         QCOMPARE(palette().cell, Palette::light().cell);
-        QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgba(255,255,255,255)")));  // light cards
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgba(255,255,255,255)"))); // light cards
 
         themeChoice().setMode(ThemeMode::Dark);
         QVERIFY(currentTheme().isDark());
         QCOMPARE(palette().cell, Palette::dark().cell);
         QCOMPARE(QApplication::palette().color(QPalette::Window), Palette::dark().background);
         QCOMPARE(app.palette().color(QPalette::Window), Palette::dark().background);
-        QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgba(30,27,46,255)")));  // dark cards
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgba(30,27,46,255)"))); // dark cards
     }
 
     void theLogoFollowsItsTilePattern() {
@@ -67,11 +67,13 @@ private slots:
         const QImage logo = LogoPainter::image(w);
         const qreal margin = 0.16 * w, pitch = (w - 2 * margin) / 5;
         auto tile = [&](int i) {
-            return logo.pixelColor(int(margin + (i % 5 + 0.5) * pitch), int(margin + (i / 5 + 0.5) * pitch)).rgb();
+            return logo.pixelColor(int(margin + (i % 5 + 0.5) * pitch), int(margin + (i / 5 + 0.5) * pitch))
+                .rgb();
         };
         const QRgb dark = 0xFF1E1B2E, amber = 0xFFFBBF24, white = 0xFFFFFFFF;
         for (int i = 0; i < 25; ++i) {
-            const QRgb expected = (i == 1 || i == 8 || i == 16 || i == 23) ? dark : (i / 5 == 2 ? amber : white);
+            const QRgb expected =
+                (i == 1 || i == 8 || i == 16 || i == 23) ? dark : (i / 5 == 2 ? amber : white);
             QCOMPARE(tile(i), expected);
         }
         // The gap between tiles shows the gradient, and the corners are cut round.

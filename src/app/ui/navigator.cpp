@@ -11,9 +11,13 @@ QPointer<Navigator> &theNavigator() {
 }
 } // namespace
 
-Navigator *appNavigator() { return theNavigator().data(); }
+Navigator *appNavigator() {
+    return theNavigator().data();
+}
 
-void setAppNavigator(Navigator *navigator) { theNavigator() = navigator; }
+void setAppNavigator(Navigator *navigator) {
+    theNavigator() = navigator;
+}
 
 void goBack() {
     if (Navigator *navigator = appNavigator())
@@ -70,7 +74,9 @@ bool Navigator::maybePop() {
     return true;
 }
 
-QWidget *Navigator::top() const { return m_pages.empty() ? nullptr : m_pages.back().page; }
+QWidget *Navigator::top() const {
+    return m_pages.empty() ? nullptr : m_pages.back().page;
+}
 
 bool Navigator::isTop(const QWidget *widget) const {
     const QWidget *page = top();

@@ -48,7 +48,7 @@ private:
     struct Entry {
         QWidget *page;
         std::function<void()> onClosed;
-        QPointer<QWidget> focus;  // what had the focus when a page was pushed over it
+        QPointer<QWidget> focus; // what had the focus when a page was pushed over it
     };
     std::vector<Entry> m_pages;
 };

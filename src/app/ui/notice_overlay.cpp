@@ -16,7 +16,7 @@
 namespace wordlark {
 
 namespace {
-constexpr int kMargin = 12;   // from the window's edges
+constexpr int kMargin = 12; // from the window's edges
 constexpr int kFadeMs = 150;
 } // namespace
 
@@ -69,7 +69,9 @@ void NoticeOverlay::show(Notice notice) {
         showNext();
 }
 
-QString NoticeOverlay::currentText() const { return m_showing ? m_current.text : QString(); }
+QString NoticeOverlay::currentText() const {
+    return m_showing ? m_current.text : QString();
+}
 
 void NoticeOverlay::dismiss() {
     if (!m_showing)
@@ -128,6 +130,8 @@ void showNotice(const QWidget *context, Notice notice) {
         overlay->show(std::move(notice));
 }
 
-void showNotice(const QWidget *context, const QString &text) { showNotice(context, Notice{text, {}, {}, false}); }
+void showNotice(const QWidget *context, const QString &text) {
+    showNotice(context, Notice{text, {}, {}, false});
+}
 
 } // namespace wordlark

@@ -18,8 +18,8 @@ namespace wordlark {
 // One message at the bottom of the window.
 struct Notice {
     QString text;
-    QString actionLabel;           // empty: no action button
-    std::function<void()> action;  // runs when the action button is pressed
+    QString actionLabel;          // empty: no action button
+    std::function<void()> action; // runs when the action button is pressed
     bool staysUntilDismissed = false;
 };
 

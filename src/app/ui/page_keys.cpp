@@ -28,11 +28,14 @@ bool focusInTextField() {
     return false;
 }
 
-PageKeys::PageKeys(QWidget *page, Handler handler) : QObject(page), m_page(page), m_handler(std::move(handler)) {
+PageKeys::PageKeys(QWidget *page, Handler handler)
+    : QObject(page), m_page(page), m_handler(std::move(handler)) {
     qApp->installEventFilter(this);
 }
 
-PageKeys::~PageKeys() { qApp->removeEventFilter(this); }
+PageKeys::~PageKeys() {
+    qApp->removeEventFilter(this);
+}
 
 bool PageKeys::pageIsActive(const QWidget *page) {
     const Navigator *navigator = appNavigator();
@@ -71,7 +74,9 @@ BackMouseButton::BackMouseButton(QWidget *window) : QObject(window), m_window(wi
     qApp->installEventFilter(this);
 }
 
-BackMouseButton::~BackMouseButton() { qApp->removeEventFilter(this); }
+BackMouseButton::~BackMouseButton() {
+    qApp->removeEventFilter(this);
+}
 
 bool BackMouseButton::eventFilter(QObject *watched, QEvent *event) {
     // The press reaches the window object once before it is handed to a widget.

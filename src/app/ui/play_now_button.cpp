@@ -92,9 +92,13 @@ QRectF PlayNowButton::pillRect() const {
     return QRectF((width() - pill.width()) / 2, kMarginTop, pill.width(), pill.height());
 }
 
-bool PlayNowButton::hitButton(const QPoint &pos) const { return pillPath(pillRect()).contains(pos); }
+bool PlayNowButton::hitButton(const QPoint &pos) const {
+    return pillPath(pillRect()).contains(pos);
+}
 
-bool PlayNowButton::isAnimating() const { return m_cycle->state() == QAbstractAnimation::Running; }
+bool PlayNowButton::isAnimating() const {
+    return m_cycle->state() == QAbstractAnimation::Running;
+}
 
 QTransform PlayNowButton::pillTransform(qreal t, qreal hover) const {
     const QPointF centre = pillRect().center();
@@ -171,7 +175,8 @@ void PlayNowButton::paintEvent(QPaintEvent *) {
 
     if (const auto shine = shineAlignment(m_t)) {
         auto at = [&](qreal x, qreal y) {
-            return QPointF(pill.center().x() + x * pill.width() / 2, pill.center().y() + y * pill.height() / 2);
+            return QPointF(pill.center().x() + x * pill.width() / 2,
+                           pill.center().y() + y * pill.height() / 2);
         };
         QLinearGradient band(at(shine->first, -1), at(shine->second, 1));
         band.setColorAt(0, QColor(255, 255, 255, 0));

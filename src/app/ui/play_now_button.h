@@ -51,7 +51,7 @@ private:
     QVariantAnimation *m_hover;
     qreal m_t = 0;
     qreal m_hoverScale = 1.0;
-    std::vector<std::pair<QPointF, QImage>> m_glows;  // cached for the pill's size
+    std::vector<std::pair<QPointF, QImage>> m_glows; // cached for the pill's size
 };
 
 } // namespace wordlark

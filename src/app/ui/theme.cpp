@@ -12,7 +12,9 @@ namespace wordlark {
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+QColor rgb(QRgb value) {
+    return QColor::fromRgb(value);
+}
 
 // Tonal-spot scheme of the brand colour #4F46E5; surfaces are the application's own.
 ColorScheme lightScheme() {

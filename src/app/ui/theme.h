@@ -52,7 +52,9 @@ Theme wordlarkTheme(Brightness brightness = Brightness::Light);
 const Theme &currentTheme();
 void setCurrentTheme(const Theme &theme);
 // The palette of the theme in force.
-inline const Palette &palette() { return currentTheme().palette; }
+inline const Palette &palette() {
+    return currentTheme().palette;
+}
 
 // The user-interface font ("Segoe UI", with look-alikes where it is missing) at
 // a pixel size and weight.
@@ -60,8 +62,8 @@ QFont uiFont(int pixelSize, int weight = QFont::Normal);
 
 // Dynamic properties the style sheet keys on.
 namespace style {
-inline constexpr char kCard[] = "card";        // QFrame: a rounded surface card
-inline constexpr char kVariant[] = "variant";  // QPushButton: "filled", "tonal", "text", "outlined"
+inline constexpr char kCard[] = "card";       // QFrame: a rounded surface card
+inline constexpr char kVariant[] = "variant"; // QPushButton: "filled", "tonal", "text", "outlined"
 // Sets the variant of a button and lets the style sheet pick it up.
 void setVariant(class QWidget *button, const char *variant);
 void markCard(class QWidget *frame);

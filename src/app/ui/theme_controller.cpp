@@ -55,7 +55,8 @@ void crossFadeWindows(int durationMs) {
 
 } // namespace
 
-ThemeController::ThemeController(QObject *parent) : QObject(parent), m_systemPalette(QGuiApplication::palette()) {
+ThemeController::ThemeController(QObject *parent)
+    : QObject(parent), m_systemPalette(QGuiApplication::palette()) {
     Icons::ensureFonts();
     QApplication::setStyle(new WordlarkStyle);
     QApplication::setFont(uiFont(14));

@@ -4,6 +4,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/page_keys.h"
+#include "app/ui/splash_page.h"
 #include "app/ui/theme_controller.h"
 #include "app/ui/wordlark_logo.h"
 
@@ -43,6 +44,14 @@ WordlarkApp::WordlarkApp(std::optional<QString> personaName, QWidget *parent)
     setAppNavigator(m_navigator);
     new BackMouseButton(this);
 
+    m_splash = new SplashPage(m_settings, std::move(personaName), [this](std::function<void()> closed) {
+        if (!m_home) {
+            closed();
+            return;
+        }
+        m_navigator->push(BackKeys::wrap(m_home(m_settings)), std::move(closed));
+    });
+    m_navigator->push(m_splash);
 }
 
 WordlarkApp::~WordlarkApp() = default;

@@ -36,9 +36,13 @@ qreal GridPreview::aspectRatio() const {
     return m_puzzle.height() > 0 ? qreal(m_puzzle.width()) / m_puzzle.height() : 1.0;
 }
 
-int GridPreview::heightForWidth(int width) const { return int(width / aspectRatio() + 0.5); }
+int GridPreview::heightForWidth(int width) const {
+    return int(width / aspectRatio() + 0.5);
+}
 
-QSize GridPreview::sizeHint() const { return QSize(120, heightForWidth(120)); }
+QSize GridPreview::sizeHint() const {
+    return QSize(120, heightForWidth(120));
+}
 
 bool GridPreview::showsNumbers(qreal width) const {
     return m_puzzle.width() > 0 && width / m_puzzle.width() >= kNumbersFrom;
@@ -76,12 +80,14 @@ void GridPreview::paintEvent(QPaintEvent *) {
     const QList<bool> &circles = m_puzzle.circles();
     for (int i = 0; i < circles.size() && i < columns * rows; ++i) {
         if (circles[i])
-            painter.drawEllipse(QPointF(area.left() + (i % columns + 0.5) * a, area.top() + (i / columns + 0.5) * a),
-                                0.44 * a, 0.44 * a);
+            painter.drawEllipse(
+                QPointF(area.left() + (i % columns + 0.5) * a, area.top() + (i / columns + 0.5) * a),
+                0.44 * a, 0.44 * a);
     }
     painter.setPen(QPen(QColor::fromRgb(kLine), 0.6));
     for (int c = 1; c < columns; ++c)
-        painter.drawLine(QPointF(area.left() + c * a, area.top()), QPointF(area.left() + c * a, area.bottom()));
+        painter.drawLine(QPointF(area.left() + c * a, area.top()),
+                         QPointF(area.left() + c * a, area.bottom()));
     for (int r = 1; r < rows; ++r)
         painter.drawLine(QPointF(area.left(), area.top() + r * a), QPointF(area.right(), area.top() + r * a));
     if (a >= kNumbersFrom) {

@@ -70,7 +70,8 @@ public:
         setStyleSheet(QStringLiteral("#zoomControls { background-color: %1; border-radius: 14px; }")
                           .arg(theme.palette.surface.name()));
         for (auto *button : findChildren<QToolButton *>())
-            button->setIcon(Icons::icon(char16_t(button->property("glyph").toInt()), theme.scheme.onSurfaceVariant));
+            button->setIcon(
+                Icons::icon(char16_t(button->property("glyph").toInt()), theme.scheme.onSurfaceVariant));
     }
 };
 
@@ -135,8 +136,9 @@ void PuzzleGridView::setOthersCursors(QHash<int, QColor> cursors) {
 }
 
 void PuzzleGridView::rebuildPainter() {
-    m_painter = m_game ? std::make_unique<GridPainter>(*m_game, wordlark::palette(), m_highlights, m_othersCursors)
-                       : nullptr;
+    m_painter =
+        m_game ? std::make_unique<GridPainter>(*m_game, wordlark::palette(), m_highlights, m_othersCursors)
+               : nullptr;
     rememberShown();
     update();
 }
@@ -197,9 +199,13 @@ void PuzzleGridView::gameChanged() {
     }
 }
 
-bool PuzzleGridView::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
+bool PuzzleGridView::isAnimating() const {
+    return m_animation->state() == QAbstractAnimation::Running;
+}
 
-bool PuzzleGridView::isFitted() const { return geometry().isFitted(m_transform, viewport()); }
+bool PuzzleGridView::isFitted() const {
+    return geometry().isFitted(m_transform, viewport());
+}
 
 void PuzzleGridView::setSceneTransform(const QTransform &transform) {
     if (transform == m_transform)
@@ -216,7 +222,9 @@ void PuzzleGridView::animateTo(const QTransform &target) {
     m_animation->start();
 }
 
-void PuzzleGridView::stopAnimation() { m_animation->stop(); }
+void PuzzleGridView::stopAnimation() {
+    m_animation->stop();
+}
 
 void PuzzleGridView::fit(bool animate) {
     if (GridGeometry::isEmpty(viewport()))
@@ -293,8 +301,8 @@ void PuzzleGridView::paintEvent(QPaintEvent *event) {
 
 void PuzzleGridView::resizeEvent(QResizeEvent *event) {
     const QSize hint = m_zoomControls->sizeHint();
-    m_zoomControls->setGeometry(width() - kControlsInset - hint.width(), height() - kControlsInset - hint.height(),
-                                hint.width(), hint.height());
+    m_zoomControls->setGeometry(width() - kControlsInset - hint.width(),
+                                height() - kControlsInset - hint.height(), hint.width(), hint.height());
     if (size() != m_viewport) {
         const QSizeF old = viewport();
         const bool wasEmpty = GridGeometry::isEmpty(old);
