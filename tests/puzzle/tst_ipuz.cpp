@@ -719,4 +719,89 @@ void TestIpuz::convertTool() {
     QVERIFY(missingErr.startsWith(QStringLiteral("Could not read")));
 }
 
+void TestIpuz::samplePuzzles_data() {
+    QTest::addColumn<QString>("path");
+    const QDir folder(QStringLiteral(WORDLARK_PUZZLES_DIR));
+    for (const QString &name : folder.entryList({QStringLiteral("*.ipuz")}, QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(name)) << folder.filePath(name);
+}
+
+// The shipped puzzles are what a newcomer sees first: each must convert
+// cleanly, be credited, have a clue for every word and repeat no answer.
+void TestIpuz::samplePuzzles() {
+    QFETCH(QString, path);
+    const QByteArray bytes = wordlark::readCrosswordFile(path);
+    QCOMPARE(test::puzChecksumProblems(bytes), QStringList());
+    const PuzFile puz = PuzFile::parse(bytes);
+    QVERIFY(puz.width() >= 5 && puz.width() <= 9 && puz.height() >= 5 && puz.height() <= 9);
+    QVERIFY(!puz.title().isEmpty());
+    QVERIFY(!puz.author().isEmpty());
+    QVERIFY(!puz.copyright().isEmpty());
+
+    const Numbering numbering = puz.number();
+    QStringList words;
+    // Every word spans three squares or more.
+    auto addWord = [&](int start, int step, int squares) {
+        QVERIFY2(squares >= 3,
+                 qPrintable(QStringLiteral("a %1-square word at square %2").arg(squares).arg(start)));
+        QString word;
+        for (int k = 0; k < squares; ++k)
+            word += puz.answers().at(start + k * step);
+        words.append(word);
+    };
+    for (int i = 0; i < puz.squareCount(); ++i) {
+        const int number = numbering.numbers.at(i);
+        if (number == 0)
+            continue;
+        const int row = i / puz.width();
+        const int column = i % puz.width();
+        if (numbering.across.count(number)) {
+            QVERIFY2(!numbering.across.at(number).isEmpty(),
+                     qPrintable(QStringLiteral("%1 Across").arg(number)));
+            int squares = 0;
+            while (column + squares < puz.width() && !puz.isBlock(i + squares))
+                ++squares;
+            addWord(i, 1, squares);
+        }
+        if (numbering.down.count(number)) {
+            QVERIFY2(!numbering.down.at(number).isEmpty(), qPrintable(QStringLiteral("%1 Down").arg(number)));
+            int squares = 0;
+            while (row + squares < puz.height() && !puz.isBlock(i + squares * puz.width()))
+                ++squares;
+            addWord(i, puz.width(), squares);
+        }
+    }
+    QCOMPARE(puz.clues().size(), words.size());
+    for (const QString &word : words)
+        QVERIFY2(words.count(word) == 1, qPrintable(QStringLiteral("%1 appears twice").arg(word)));
+    // No unchecked squares: every open square lies in an across and a down word.
+    for (int i = 0; i < puz.squareCount(); ++i) {
+        if (puz.isBlock(i))
+            continue;
+        const int row = i / puz.width();
+        const int column = i % puz.width();
+        const bool inAcross =
+            (column > 0 && !puz.isBlock(i - 1)) || (column + 1 < puz.width() && !puz.isBlock(i + 1));
+        const bool inDown = (row > 0 && !puz.isBlock(i - puz.width())) ||
+                            (row + 1 < puz.height() && !puz.isBlock(i + puz.width()));
+        QVERIFY2(inAcross && inDown, qPrintable(QStringLiteral("square %1 is unchecked").arg(i)));
+    }
+}
+
+void TestIpuz::samplesCoverCirclesAndRebus() {
+    const QDir folder(QStringLiteral(WORDLARK_PUZZLES_DIR));
+    const QStringList names = folder.entryList({QStringLiteral("*.ipuz")}, QDir::Files);
+    QVERIFY(names.size() >= 4);
+    bool circles = false;
+    bool rebus = false;
+    for (const QString &name : names) {
+        const PuzFile puz = PuzFile::parse(wordlark::readCrosswordFile(folder.filePath(name)));
+        circles = circles || puz.circles().contains(true);
+        rebus = rebus || std::any_of(puz.answers().begin(), puz.answers().end(),
+                                     [](const QString &answer) { return answer.size() > 1; });
+    }
+    QVERIFY(circles);
+    QVERIFY(rebus);
+}
+
 QTEST_GUILESS_MAIN(TestIpuz)

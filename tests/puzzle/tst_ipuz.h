@@ -33,4 +33,7 @@ private slots:
     void readCrosswordFile_data();
     void readCrosswordFile();
     void convertTool();
+    void samplePuzzles_data();
+    void samplePuzzles();
+    void samplesCoverCirclesAndRebus();
 };
