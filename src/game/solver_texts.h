@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace wordlark {
+
+// The texts of the solver page that depend on its state.
+namespace solver_texts {
+
+inline constexpr char16_t kFullButWrong[] = u"Every square is filled, but something isn't right yet.";
+
+// The notice after a check that marked `wrong` letters.
+QString checkResult(int wrong);
+// A title, or "Untitled" for an empty one.
+QString title(const QString &title);
+// A filled fraction as a rounded percentage ("42%").
+QString percent(double progress);
+// The progress chip and the compact status: "Solved", or the percentage.
+QString progress(double progress, bool solved);
+// The message of the "Solved!" dialog.
+QString solvedMessage(const QString &title, const QString &elapsedText);
+
+} // namespace solver_texts
+} // namespace wordlark
