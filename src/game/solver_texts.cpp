@@ -4,6 +4,10 @@
 
 namespace wordlark::solver_texts {
 
+QString fullButWrong() {
+    return QStringLiteral("Every square is filled, but something isn't right yet.");
+}
+
 QString checkResult(int wrong) {
     if (wrong == 0)
         return QStringLiteral("Everything checked is correct.");

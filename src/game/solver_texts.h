@@ -7,7 +7,8 @@ namespace wordlark {
 // The texts of the solver page that depend on its state.
 namespace solver_texts {
 
-inline constexpr char16_t kFullButWrong[] = u"Every square is filled, but something isn't right yet.";
+// The notice for a full grid that is not right.
+QString fullButWrong();
 
 // The notice after a check that marked `wrong` letters.
 QString checkResult(int wrong);
