@@ -4,6 +4,7 @@
 #include "game/game.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -64,40 +65,36 @@ QColor GridPainter::background(int index, bool inCurrentWord) const {
 
 const GridPainter::TextLayout &GridPainter::layout(const QString &text, qreal size, const QColor &color,
                                                    int weight) {
-    const QString key = text + QLatin1Char('\x1f') + QString::number(size, 'g', 6) + QLatin1Char('\x1f') +
-                        QString::number(color.rgba(), 16) + QLatin1Char('\x1f') + QString::number(weight);
-    auto found = m_layouts.find(key);
-    if (found != m_layouts.end())
-        return *found;
+    const LayoutKey key{text, int(std::lround(size * 100)), color.rgba(), weight};
+    if (const auto found = m_layouts.find(key); found != m_layouts.end())
+        return found->second;
 
     TextLayout layout;
-    const QRawFont font = rawFont(size, weight);
-    const QList<quint32> glyphs = font.glyphIndexesForString(text);
-    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
+    layout.font = rawFont(size, weight);
+    layout.glyphs = layout.font.glyphIndexesForString(text);
     qreal x = 0;
-    for (const QPointF &advance : advances) {
-        positions.append(QPointF(x, 0));
+    for (const QPointF &advance : layout.font.advancesForGlyphIndexes(layout.glyphs)) {
+        layout.positions.append(QPointF(x, 0));
         x += advance.x();
     }
-    layout.run.setRawFont(font);
-    layout.run.setGlyphIndexes(glyphs);
-    layout.run.setPositions(positions);
     layout.width = x;
-    layout.ascent = font.ascent();
-    layout.descent = font.descent();
-    return *m_layouts.insert(key, layout);
-}
-
-void GridPainter::drawCentred(QPainter &painter, const QString &text, qreal size, int weight,
-                              const QColor &color, qreal centreX, qreal centreY) {
-    const TextLayout &text_ = layout(text, size, color, weight);
     // A line height of 1.0: the line box is `size` high, split in the font's
     // ascent-to-descent proportion.
-    const qreal baseline = centreY - size / 2 + size * text_.ascent / (text_.ascent + text_.descent);
-    painter.setPen(color);
-    painter.drawGlyphRun(QPointF(centreX - text_.width / 2, baseline), text_.run);
+    layout.baseline = size * layout.font.ascent() / (layout.font.ascent() + layout.font.descent());
+    const auto batch = std::find_if(m_batches.begin(), m_batches.end(), [&](const Batch &b) {
+        return b.hundredths == key.hundredths && b.weight == weight && b.color == color;
+    });
+    layout.batch = int(batch - m_batches.begin());
+    if (batch == m_batches.end())
+        m_batches.push_back({key.hundredths, weight, color, layout.font, {}, {}});
+    return m_layouts.emplace(key, std::move(layout)).first->second;
+}
+
+void GridPainter::add(const TextLayout &layout, QPointF origin) {
+    Batch &batch = m_batches[layout.batch];
+    batch.glyphs += layout.glyphs;
+    for (const QPointF &position : layout.positions)
+        batch.positions.append(origin + position);
 }
 
 void GridPainter::paint(QPainter &painter, const QRectF &exposed) {
@@ -115,7 +112,7 @@ void GridPainter::paint(QPainter &painter, const QRectF &exposed) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    QVector<bool> inWord; // squares of the current word, among the visible ones
+    QList<bool> inWord; // squares of the current word
     if (const Word *word = m_game.currentWord()) {
         inWord.fill(false, m_game.squareCount());
         for (int cell : word->cells)
@@ -126,9 +123,16 @@ void GridPainter::paint(QPainter &painter, const QRectF &exposed) {
     const QList<Mark> &marks = m_game.marks();
     const QList<bool> &pencil = m_game.pencil();
     const QList<bool> &circles = puz.circles();
+    for (Batch &batch : m_batches) {
+        batch.glyphs.clear();
+        batch.positions.clear();
+    }
 
-    // Plain cells are the common case: one fill, then only what differs.
-    painter.fillRect(visible, m_palette.cell);
+    // Everything a square shows stays inside it, so the squares are painted in
+    // layers (backgrounds, circles, then all text at once, then marks), which
+    // lets the text go out in a few calls instead of one per square.
+    QList<QRectF> circled, slashes, triangles;
+    painter.fillRect(visible, m_palette.cell); // plain cells are the common case
     for (int row = r0; row <= r1; ++row) {
         for (int column = c0; column <= c1; ++column) {
             const int index = row * columns + column;
@@ -140,18 +144,14 @@ void GridPainter::paint(QPainter &painter, const QRectF &exposed) {
             const QColor back = background(index, !inWord.isEmpty() && inWord[index]);
             if (back != m_palette.cell)
                 painter.fillRect(square, back);
-            if (index < circles.size() && circles[index]) {
-                painter.setPen(QPen(m_palette.circle, 1.2));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(square.center(), kCircleRadius, kCircleRadius);
-            }
+            if (index < circles.size() && circles[index])
+                circled.append(square);
             if (numbers[index] > 0) {
-                const TextLayout &number =
-                    layout(QString::number(numbers[index]), kNumberSize, m_palette.number, QFont::DemiBold);
-                const qreal baseline =
-                    square.top() + 2 + kNumberSize * number.ascent / (number.ascent + number.descent);
-                painter.setPen(m_palette.number);
-                painter.drawGlyphRun(QPointF(square.left() + 3, baseline), number.run);
+                const TextLayout *&number = m_numberLayouts[numbers[index]];
+                if (!number)
+                    number = &layout(QString::number(numbers[index]), kNumberSize, m_palette.number,
+                                     QFont::DemiBold);
+                add(*number, QPointF(square.left() + 3, square.top() + 2 + number->baseline));
             }
             const QString &text = fill[index];
             if (text.isEmpty())
@@ -162,24 +162,47 @@ void GridPainter::paint(QPainter &painter, const QRectF &exposed) {
                                  : mark == Mark::revealed ? m_palette.revealed
                                  : pencilled              ? m_palette.pencil
                                                           : m_palette.ink;
-            drawCentred(painter, text, textSize(int(text.size())),
-                        pencilled ? QFont::Normal : QFont::DemiBold, color, square.center().x(),
-                        square.top() + kTextCentre);
-            if (mark == Mark::wrong) {
-                QColor slash = m_palette.wrong;
-                slash.setAlphaF(0.75);
-                painter.setPen(QPen(slash, 2));
-                painter.drawLine(QPointF(square.left() + 6, square.bottom() - 6),
-                                 QPointF(square.right() - 6, square.top() + 6));
-            } else if (mark == Mark::revealed) {
-                const QPointF corner[] = {{square.right() - kTriangle, square.top()},
-                                          {square.right(), square.top()},
-                                          {square.right(), square.top() + kTriangle}};
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(m_palette.revealed);
-                painter.drawPolygon(corner, 3);
-            }
+            const qreal size = textSize(int(text.size()));
+            const TextLayout &letters =
+                layout(text, size, color, pencilled ? QFont::Normal : QFont::DemiBold);
+            add(letters, QPointF(square.center().x() - letters.width / 2,
+                                 square.top() + kTextCentre - size / 2 + letters.baseline));
+            if (mark == Mark::wrong)
+                slashes.append(square);
+            else if (mark == Mark::revealed)
+                triangles.append(square);
         }
+    }
+
+    painter.setPen(QPen(m_palette.circle, 1.2));
+    painter.setBrush(Qt::NoBrush);
+    for (const QRectF &square : circled)
+        painter.drawEllipse(square.center(), kCircleRadius, kCircleRadius);
+
+    QGlyphRun run;
+    for (const Batch &batch : m_batches) {
+        if (batch.glyphs.isEmpty())
+            continue;
+        run.setRawFont(batch.font);
+        run.setGlyphIndexes(batch.glyphs);
+        run.setPositions(batch.positions);
+        painter.setPen(batch.color);
+        painter.drawGlyphRun(QPointF(), run);
+    }
+
+    QColor slash = m_palette.wrong;
+    slash.setAlphaF(0.75);
+    painter.setPen(QPen(slash, 2));
+    for (const QRectF &square : slashes)
+        painter.drawLine(QPointF(square.left() + 6, square.bottom() - 6),
+                         QPointF(square.right() - 6, square.top() + 6));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_palette.revealed);
+    for (const QRectF &square : triangles) {
+        const QPointF corner[] = {{square.right() - kTriangle, square.top()},
+                                  {square.right(), square.top()},
+                                  {square.right(), square.top() + kTriangle}};
+        painter.drawPolygon(corner, 3);
     }
 
     for (auto it = m_othersCursors.constBegin(); it != m_othersCursors.constEnd(); ++it) {
@@ -196,7 +219,7 @@ void GridPainter::paint(QPainter &painter, const QRectF &exposed) {
 
     // Lines and border are axis-aligned: no antialiasing keeps them crisp.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    QVector<QLineF> lines;
+    QList<QLineF> lines;
     lines.reserve((c1 - c0 + 2) + (r1 - r0 + 2));
     for (int column = std::max(c0, 1); column <= std::min(c1 + 1, columns - 1); ++column)
         lines.append(QLineF(column * kSquare, visible.top(), column * kSquare, visible.bottom()));

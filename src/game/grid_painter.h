@@ -3,9 +3,12 @@
 #include "app/palette.h"
 
 #include <QColor>
-#include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QRectF>
+
+#include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -39,22 +42,47 @@ public:
     const QHash<int, QColor> &othersCursors() const { return m_othersCursors; }
 
 private:
-    struct TextLayout {
-        QGlyphRun run;
-        qreal width = 0;
-        qreal ascent = 0;
-        qreal descent = 0;
+    struct LayoutKey {
+        QString text;
+        int hundredths = 0; // the size in hundredths of a unit
+        QRgb color = 0;
+        int weight = 0;
+        bool operator==(const LayoutKey &) const = default;
     };
+    struct KeyHash {
+        size_t operator()(const LayoutKey &key) const {
+            return qHashMulti(0, key.text, key.hundredths, key.color, key.weight);
+        }
+    };
+    struct TextLayout {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions; // from the start of the baseline
+        qreal width = 0;
+        qreal baseline = 0; // below the top of a line box as high as the size
+        int batch = 0;      // the batch of glyphs drawn with the same font and colour
+    };
+    // Glyphs of many squares drawn in one call.
+    struct Batch {
+        int hundredths;
+        int weight;
+        QColor color;
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
     const TextLayout &layout(const QString &text, qreal size, const QColor &color, int weight);
-    // Draws `text` centred on `centreX`, its line box (height = size) centred on `centreY`.
-    void drawCentred(QPainter &painter, const QString &text, qreal size, int weight, const QColor &color,
-                     qreal centreX, qreal centreY);
+    void add(const TextLayout &layout, QPointF origin);
 
     const Game &m_game;
     Palette m_palette;
     QHash<int, QColor> m_highlights;
     QHash<int, QColor> m_othersCursors;
-    QHash<QString, TextLayout> m_layouts;
+    // Node-based, so the layouts stay where they are as the cache grows.
+    std::unordered_map<LayoutKey, TextLayout, KeyHash> m_layouts;
+    QHash<int, const TextLayout *> m_numberLayouts; // clue number → its layout
+    std::vector<Batch> m_batches;
 };
 
 } // namespace wordlark

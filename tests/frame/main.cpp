@@ -19,10 +19,19 @@ int main(int argc, char *argv[]) {
     wordlark::test::TempFolder home;
     qputenv("WORDLARK_SETTINGS", home.filePath(QStringLiteral("settings.json")).toUtf8());
     QApplication application(argc, argv);
+    // A first argument naming a test class runs only that class.
+    QByteArray only;
+    if (argc > 1 && argv[1][0] != '-') {
+        only = argv[1];
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
     int failed = 0;
     for (const auto &make : wordlark::test::frameTests()) {
         std::unique_ptr<QObject> test(make());
-        failed += QTest::qExec(test.get(), argc, argv);
+        if (only.isEmpty() || only == test->metaObject()->className())
+            failed += QTest::qExec(test.get(), argc, argv);
     }
     return failed == 0 ? 0 : 1;
 }

@@ -9,8 +9,14 @@
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_app.h"
 #include "app/ui/wordlark_logo.h"
+#include "game/game.h"
+#include "game/ui/grid_preview.h"
+#include "game/ui/puzzle_grid_view.h"
+#include "testsupport/puz_builder.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QLabel>
@@ -18,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace wordlark;
 
@@ -96,6 +103,95 @@ void renderAll(ThemeMode mode, const QString &suffix) {
     save(&sampler, QStringLiteral("widgets-") + suffix);
 }
 
+// A 15 × 15 puzzle with a symmetric pattern, a few circles and letters.
+PuzFile samplePuzzle() {
+    const QList<QByteArray> top = {"....#.....#....", "....#.....#....", "..........#....",
+                                   "...#...#.......", "......#....#...", "###.....#......",
+                                   "....#.....#....", "...#.......#..."};
+    QByteArray pattern;
+    for (const QByteArray &row : top)
+        pattern += row;
+    for (int r = 6; r >= 0; --r) {
+        QByteArray row = top[r];
+        std::reverse(row.begin(), row.end());
+        pattern += row;
+    }
+    const QByteArray letters = "CROSSWORDPUZZLEGAMESARETOGETHER";
+    QByteArray solution;
+    for (int i = 0; i < pattern.size(); ++i)
+        solution += pattern[i] == '#' ? '.' : letters[i % letters.size()];
+    test::PuzBuilder builder;
+    builder.width = 15;
+    builder.height = 15;
+    builder.solution = solution;
+    builder.withGeneratedClues();
+    QByteArray circles(225, '\0');
+    for (int i : {32, 48, 64, 80, 160, 176})
+        circles[i] = char(0x80);
+    builder.addSection("GEXT", circles);
+    return PuzFile::parse(builder.build());
+}
+
+void fillSample(Game &game) {
+    QStringList fill = game.fill();
+    QList<Mark> marks = game.marks();
+    QList<bool> pencil = game.pencil();
+    const QString &solution = game.puz().solution();
+    for (int i = 0; i < 120; ++i)
+        if (!game.isBlack(i) && i % 7 != 3)
+            fill[i] = solution.at(i);
+    fill[2] = QStringLiteral("HEART");
+    fill[5] = QStringLiteral("ZQ");
+    fill[16] = QStringLiteral("X");
+    marks[16] = Mark::wrong;
+    fill[20] = QStringLiteral("Q");
+    marks[20] = Mark::wrong;
+    marks[33] = Mark::revealed;
+    marks[34] = Mark::revealed;
+    pencil[45] = pencil[46] = true;
+    game.setFill(fill);
+    game.setMarks(marks);
+    game.setPencil(pencil);
+    game.selectCell(49);
+}
+
+void renderGrid(ThemeMode mode, const QString &suffix) {
+    themeChoice().setMode(mode);
+    const PuzFile puzzle = samplePuzzle();
+    Game game(puzzle);
+    fillSample(game);
+    const QColor pink = playerColor(1), teal = playerColor(2);
+    QHash<int, QColor> highlights, cursors;
+    for (int i = 150; i < 154; ++i)
+        highlights.insert(i, pink);
+    for (int row = 0; row < 5; ++row)
+        highlights.insert(row * 15 + 13, teal);
+    cursors.insert(151, pink);
+    cursors.insert(28, teal);
+    for (QSize size : {QSize(1000, 720), QSize(400, 560)}) {
+        PuzzleGridView view;
+        view.setGame(&game);
+        view.setHighlights(highlights);
+        view.setOthersCursors(cursors);
+        view.resize(size);
+        save(&view,
+             QStringLiteral("grid-%1-%2")
+                 .arg(size.width() > 720 ? QStringLiteral("wide") : QStringLiteral("compact"), suffix));
+        view.zoom(2.2);
+        save(&view,
+             QStringLiteral("grid-zoomed-%1-%2")
+                 .arg(size.width() > 720 ? QStringLiteral("wide") : QStringLiteral("compact"), suffix));
+    }
+    QWidget card;
+    card.setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QHBoxLayout(&card);
+    layout->addWidget(new GridPreview(puzzle, &card));
+    layout->addWidget(new GridPreview(puzzle, &card));
+    layout->itemAt(1)->widget()->setFixedSize(200, 200);
+    card.resize(360, 230);
+    save(&card, QStringLiteral("preview-") + suffix);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -104,6 +200,8 @@ int main(int argc, char *argv[]) {
     QDir().mkpath(g_folder);
     renderAll(ThemeMode::Light, QStringLiteral("light"));
     renderAll(ThemeMode::Dark, QStringLiteral("dark"));
+    renderGrid(ThemeMode::Light, QStringLiteral("light"));
+    renderGrid(ThemeMode::Dark, QStringLiteral("dark"));
 
     QWidget art;
     art.setStyleSheet(QStringLiteral("background: #4F46E5;"));
