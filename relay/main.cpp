@@ -1,0 +1,72 @@
+// wordlark-relay: the relay server for online games.
+#include "relay/relay_options.h"
+#include "relay/relay_server.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace wordlark;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    // Nothing else is safe in a signal handler; the event loop does the rest.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+const char *const kShutdownReason = "The WORDLARK server is restarting. Start the game again in a moment.";
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("wordlark-relay"));
+    const auto parsed = parseRelayOptions(QCoreApplication::arguments());
+    if (const auto *help = std::get_if<RelayHelp>(&parsed)) {
+        std::fputs(qPrintable(help->text), stdout);
+        return 0;
+    }
+    if (const auto *error = std::get_if<QString>(&parsed)) {
+        std::fprintf(stderr, "wordlark-relay: %s\n", qPrintable(*error));
+        return 2;
+    }
+    RelayServer server(std::get<RelayOptions>(parsed));
+    if (!server.listen()) {
+        std::fprintf(stderr, "wordlark-relay: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        std::perror("wordlark-relay: socketpair");
+        return 1;
+    }
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &server, [&server, &notifier] {
+        char byte;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        notifier.setEnabled(false);
+        std::fprintf(stdout, "wordlark-relay: stopping\n");
+        std::fflush(stdout);
+        server.shutdown(QString::fromUtf8(kShutdownReason));
+    });
+    QObject::connect(&server, &RelayServer::stopped, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::fprintf(stdout, "wordlark-relay listening on %s\n", qPrintable(server.url()));
+    std::fflush(stdout);
+    return app.exec();
+}

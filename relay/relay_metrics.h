@@ -1,0 +1,32 @@
+#pragma once
+
+#include "relay/web_socket_connection.h"
+
+#include <QByteArray>
+#include <QMap>
+
+namespace wordlark {
+
+// Counters behind the /metrics page.
+struct RelayMetrics {
+    TrafficCounters traffic;
+    quint64 roomsOpened = 0;
+    quint64 roomsResumed = 0;
+    QMap<QByteArray, quint64> refusals; // by reason label
+
+    void refuse(const QByteArray &reason) { ++refusals[reason]; }
+};
+
+// What is open right now.
+struct RelayGauges {
+    int rooms = 0;
+    int roomsAway = 0;
+    int hosts = 0;
+    int joiners = 0;
+    int connections = 0;
+};
+
+// The Prometheus text format of the counters and gauges.
+QByteArray renderMetrics(const RelayMetrics &metrics, const RelayGauges &gauges);
+
+} // namespace wordlark
