@@ -82,6 +82,8 @@ bool RelayServer::listen() {
         m_server = std::make_unique<QTcpServer>();
     }
     m_server->setMaxPendingConnections(1024);
+    // Bursts of new connections (a class joining at once) must not overflow the kernel queue.
+    m_server->setListenBacklogSize(1024);
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
             &RelayServer::onPendingConnections);
     if (!m_server->listen(m_options.listenAddress, m_options.listenPort)) {

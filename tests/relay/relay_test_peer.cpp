@@ -121,6 +121,11 @@ QList<QByteArray> RawPeer::texts() {
     return m_texts;
 }
 
+void RawPeer::stopReading() {
+    disconnect(&m_socket, &QTcpSocket::readyRead, this, nullptr);
+    m_socket.setReadBufferSize(1024);
+}
+
 int RawPeer::closeCode() {
     return m_closeCode;
 }

@@ -63,6 +63,8 @@ public:
     // The code of the server's close frame, -1 when none came.
     int closeCode();
     bool closed() const { return m_closed; }
+    // Takes in nothing more, so the server's output piles up.
+    void stopReading();
 
 private:
     void parse();

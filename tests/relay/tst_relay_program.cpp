@@ -1,0 +1,86 @@
+// The wordlark-relay program as an operator runs it.
+#include "relay_process.h"
+#include "relay_test_peer.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <csignal>
+
+using namespace wordlark;
+using namespace wordlark::test;
+
+class RelayProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void servesRoomsAndStopsCleanly() {
+        RelayProcess relay(QStringLiteral(RELAY_PATH));
+        QVERIFY(!relay.url().isEmpty());
+        RelayPeer host(relay.url() + QStringLiteral("/host?v=3"));
+        const Json room = host.next();
+        QCOMPARE(room.value("t", ""), "room");
+        RelayPeer joiner(relay.url() + QStringLiteral("/join/") + str(room["code"]));
+        const std::string cid = host.next()["cid"];
+        host.send(Json{{"t", "admit"}, {"cid", cid}});
+        host.send(Json{{"t", "all"}, {"data", "hello"}});
+        QCOMPARE(joiner.nextText(), QStringLiteral("hello"));
+
+        ::kill(pid_t(relay.process().processId()), SIGTERM);
+        QCOMPARE(joiner.next().dump(),
+                 Json({{"t", "end"},
+                       {"reason", "The WORDLARK server is restarting. Start the game again in a moment."}})
+                     .dump());
+        QVERIFY(joiner.waitClosed());
+        QVERIFY(host.waitClosed());
+        QVERIFY(relay.process().waitForFinished(5000));
+        QCOMPARE(relay.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(relay.process().exitCode(), 0);
+    }
+
+    void refusesBadCommandLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << QByteArray("Unknown option 'fast'");
+        QTest::newRow("bad limit") << QStringList{"--missed-pings", "0"} << 2
+                                   << QByteArray("--missed-pings wants a number of at least 1");
+        QTest::newRow("missing certificate")
+            << QStringList{"--tls-cert", "/nonexistent.pem", "--tls-key", "/k.pem"} << 1
+            << QByteArray("Could not read the certificate");
+    }
+    void refusesBadCommandLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        QProcess relay;
+        relay.start(QStringLiteral(RELAY_PATH), QStringList{"--listen", "127.0.0.1:0"} + arguments);
+        QVERIFY(relay.waitForFinished(5000));
+        QCOMPARE(relay.exitCode(), exitCode);
+        QVERIFY2(relay.readAllStandardError().contains(message), message.constData());
+    }
+
+    void portInUse() {
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        QProcess relay;
+        relay.start(QStringLiteral(RELAY_PATH),
+                    {"--listen", QStringLiteral("127.0.0.1:%1").arg(taken.serverPort())});
+        QVERIFY(relay.waitForFinished(5000));
+        QCOMPARE(relay.exitCode(), 1);
+    }
+
+    void help() {
+        QProcess relay;
+        relay.start(QStringLiteral(RELAY_PATH), {"--help"});
+        QVERIFY(relay.waitForFinished(5000));
+        QCOMPARE(relay.exitCode(), 0);
+        const QByteArray text = relay.readAllStandardOutput();
+        for (const char *option : {"--listen", "--tls-cert", "--trusted-proxy", "--joiners-per-room",
+                                   "--connections-per-minute", "--rooms-per-minute", "--host-away-seconds"})
+            QVERIFY2(text.contains(option), option);
+    }
+};
+
+QTEST_GUILESS_MAIN(RelayProgramTest)
+#include "tst_relay_program.moc"
