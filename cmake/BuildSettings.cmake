@@ -10,8 +10,11 @@ set(WORDLARK_KOFI_URL "https://ko-fi.example/wordlark" CACHE STRING "The maker's
 set(WORDLARK_STORE_PAGE_URL "https://store.wordlark.example/app" CACHE STRING "The store listing of this build")
 set(WORDLARK_CAST_APP_ID "5EA1C0DE" CACHE STRING "Cast receiver application id (8 hexadecimal digits)")
 set(WORDLARK_MAKER_NAME "The WORDLARK makers" CACHE STRING "The maker's name")
-set(WORDLARK_FEED_CONSTRUCTOR_NAME "Example Constructor" CACHE STRING "The independent constructor of the built-in catalog")
-set(WORDLARK_FEED_CONSTRUCTOR_URL "https://constructor.example/feed.xml" CACHE STRING "Feed of the independent constructor")
+# The independent constructor of the built-in catalog; the feed lives on the
+# maker's site at /feeds/<id>.xml.
+set(WORDLARK_FEED_CONSTRUCTOR_ID "example-constructor" CACHE STRING "Source id of the independent constructor")
+set(WORDLARK_FEED_CONSTRUCTOR_NAME "Example Constructor Crosswords" CACHE STRING "Source name of the independent constructor")
+set(WORDLARK_FEED_CONSTRUCTOR_BY "Example Constructor" CACHE STRING "Credit of the independent constructor")
 set(WORDLARK_FEED_CONSTRUCTOR_HOME "https://constructor.example" CACHE STRING "Home page of the independent constructor")
 
 string(REGEX MATCH "^[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]$"
