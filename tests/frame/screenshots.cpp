@@ -1,8 +1,10 @@
 // Renders the frame's widgets to PNG files for looking at them:
 //   frame_screenshots <folder>
 // Each picture is made in the light and the dark theme.
+#include "app/palette.h"
 #include "app/theme_choice.h"
 #include "app/ui/dialog_frame.h"
+#include "app/ui/icons.h"
 #include "app/ui/navigator.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/play_now_button.h"
@@ -11,11 +13,17 @@
 #include "app/ui/wordlark_logo.h"
 #include "game/game.h"
 #include "game/ui/grid_preview.h"
+#include "game/ui/on_screen_keyboard.h"
 #include "game/ui/puzzle_grid_view.h"
+#include "game/ui/rate_dialog.h"
+#include "game/ui/solver_controls.h"
+#include "game/ui/star_rating.h"
 #include "testsupport/puz_builder.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <QDir>
 #include <QEventLoop>
@@ -192,6 +200,69 @@ void renderGrid(ThemeMode mode, const QString &suffix) {
     save(&card, QStringLiteral("preview-") + suffix);
 }
 
+// A page bar stand-in: the header controls sit on the bar gradient.
+class Bar : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), 0);
+        gradient.setColorAt(0, QColor::fromRgb(kPageBarGradient[0]));
+        gradient.setColorAt(0.5, QColor::fromRgb(kPageBarGradient[1]));
+        gradient.setColorAt(1, QColor::fromRgb(kPageBarGradient[2]));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+void renderControls(ThemeMode mode, const QString &suffix) {
+    themeChoice().setMode(mode);
+    for (int width : {900, 380}) {
+        OnScreenKeyboard keyboard;
+        keyboard.resize(width, 4 * 52 + 12);
+        save(&keyboard, QStringLiteral("keyboard-%1-%2")
+                            .arg(width > 720 ? QStringLiteral("wide") : QStringLiteral("compact"), suffix));
+    }
+
+    Bar bar;
+    auto *row = new QHBoxLayout(&bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    auto *progress = new ProgressChip(&bar);
+    progress->setProgress(0.42, false);
+    row->addWidget(progress);
+    auto *solved = new ProgressChip(&bar);
+    solved->setProgress(1, true);
+    row->addWidget(solved);
+    row->addWidget(new Chip(icons::kTimer, QStringLiteral("12:07"), &bar));
+    row->addStretch(1);
+    auto *players = new HeaderIcon(icons::kPerson, QStringLiteral("Players"), &bar);
+    players->setCount(3);
+    players->setHighlighted(true);
+    row->addWidget(players);
+    auto *sources = new HeaderIcon(icons::kSettings, QStringLiteral("Settings"), &bar);
+    sources->setCount(2);
+    row->addWidget(sources);
+    bar.resize(560, 60);
+    save(&bar, QStringLiteral("header-") + suffix);
+
+    QWidget clueBar;
+    clueBar.setAttribute(Qt::WA_StyledBackground);
+    auto *clueRow = new QHBoxLayout(&clueBar);
+    for (bool compact : {false, true}) {
+        for (bool on : {false, true}) {
+            auto *pencil = new PencilButton(compact, &clueBar);
+            pencil->setOn(on);
+            clueRow->addWidget(pencil);
+        }
+    }
+    clueBar.resize(420, 60);
+    save(&clueBar, QStringLiteral("pencil-") + suffix);
+
+    RateDialog dialog(nullptr,
+                      {QStringLiteral("Solved!"),
+                       QStringLiteral("You finished \u201cTuesday Crossword\u201d in 12:07. How was it?"), 4,
+                       QStringLiteral("Done")});
+    save(&dialog, QStringLiteral("rate-dialog-") + suffix);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -202,6 +273,8 @@ int main(int argc, char *argv[]) {
     renderAll(ThemeMode::Dark, QStringLiteral("dark"));
     renderGrid(ThemeMode::Light, QStringLiteral("light"));
     renderGrid(ThemeMode::Dark, QStringLiteral("dark"));
+    renderControls(ThemeMode::Light, QStringLiteral("light"));
+    renderControls(ThemeMode::Dark, QStringLiteral("dark"));
 
     QWidget art;
     art.setStyleSheet(QStringLiteral("background: #4F46E5;"));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 using namespace wordlark;
@@ -142,6 +143,24 @@ private slots:
                  QStringLiteral("You're invited to game B1YY2Z. Press Play Now! to join."));
         pendingJoin().setValue(std::nullopt);
         QVERIFY(splash()->invitationLine()->text().isEmpty());
+    }
+
+    void theAboutButtonShowsOnceThereIsAnAboutPage() {
+        start();
+        QVERIFY(!splash()->aboutButton()->isVisible());
+        QPointer<QWidget> about;
+        m_app->setAboutPage([&](Settings &) {
+            about = new QWidget;
+            return about.data();
+        });
+        QVERIFY(splash()->aboutButton()->isVisible());
+        QCOMPARE(splash()->aboutButton()->text(), QStringLiteral("About WORDLARK"));
+        splash()->aboutButton()->click();
+        QVERIFY(about);
+        QCOMPARE(m_app->navigator()->top(), about.data());
+        about->setFocus();
+        QTest::keyClick(about, Qt::Key_Backspace);
+        QCOMPARE(m_app->navigator()->top(), splash());
     }
 
     void theIconKeepsBetween96And180_data() {

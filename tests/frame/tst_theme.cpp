@@ -9,6 +9,7 @@
 #include "app/ui/wordlark_app.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QTest>
 
 #include <cmath>
@@ -60,6 +61,11 @@ private slots:
         QCOMPARE(QApplication::palette().color(QPalette::Window), Palette::dark().background);
         QCOMPARE(app.palette().color(QPalette::Window), Palette::dark().background);
         QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgba(30,27,46,255)"))); // dark cards
+    }
+
+    void tooltipsWaitHalfASecond() {
+        WordlarkApp app;
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
     }
 
     void theLogoFollowsItsTilePattern() {

@@ -15,14 +15,13 @@ DialogFrame::DialogFrame(QWidget *parent, const QString &title, char16_t icon, c
     : QDialog(parent), m_content(new QVBoxLayout), m_actions(new QHBoxLayout) {
     setWindowTitle(title);
     setModal(true);
-    setMinimumWidth(300);
+    setMinimumWidth(360);
     setMaximumWidth(560);
 
     const Theme &theme = currentTheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     const Qt::Alignment titleAlignment = icon ? Qt::AlignHCenter : Qt::AlignLeft;
     if (icon) {

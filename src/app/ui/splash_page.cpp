@@ -82,7 +82,7 @@ int SplashPage::iconSide(const QSize &window) {
 }
 
 SplashPage::SplashPage(Settings &settings, std::optional<QString> personaName, PlayAction play,
-                       std::function<void()> about, QWidget *parent)
+                       QWidget *parent)
     : Page(parent), m_settings(settings), m_playAction(std::move(play)) {
     setObjectName(QStringLiteral("splash"));
     // A click outside the name field takes the focus, so Space then plays.
@@ -152,18 +152,20 @@ SplashPage::SplashPage(Settings &settings, std::optional<QString> personaName, P
     connect(m_play, &PlayNowButton::clicked, this, &SplashPage::play);
     layout->addWidget(m_play, 0, Qt::AlignHCenter);
 
-    if (about) {
-        // The button's margin for its glow already keeps the two apart.
-        auto *aboutButton = new QPushButton(QStringLiteral("About WORDLARK"), column);
-        aboutButton->setObjectName(QStringLiteral("about"));
-        aboutButton->setIcon(Icons::icon(icons::kFavorite, Qt::white));
-        aboutButton->setCursor(Qt::PointingHandCursor);
-        aboutButton->setStyleSheet(QStringLiteral(
-            "QPushButton { color: white; } QPushButton:hover { background-color: rgba(255,255,255,30); }"
-            "QPushButton:focus { border: 2px solid rgba(255,255,255,160); }"));
-        connect(aboutButton, &QPushButton::clicked, this, std::move(about));
-        layout->addWidget(aboutButton, 0, Qt::AlignHCenter);
-    }
+    // The button's margin for its glow already keeps the two apart.
+    m_about = new QPushButton(QStringLiteral("About WORDLARK"), column);
+    m_about->setObjectName(QStringLiteral("about"));
+    m_about->setIcon(Icons::icon(icons::kFavorite, Qt::white));
+    m_about->setCursor(Qt::PointingHandCursor);
+    m_about->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; } QPushButton:hover { background-color: rgba(255,255,255,30); }"
+        "QPushButton:focus { border: 2px solid rgba(255,255,255,160); }"));
+    m_about->hide();
+    connect(m_about, &QPushButton::clicked, this, [this] {
+        if (m_aboutAction)
+            m_aboutAction();
+    });
+    layout->addWidget(m_about, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
     QString start = settings.playerName;
@@ -182,6 +184,11 @@ SplashPage::SplashPage(Settings &settings, std::optional<QString> personaName, P
         this->play();
         return true;
     });
+}
+
+void SplashPage::setAboutAction(std::function<void()> about) {
+    m_aboutAction = std::move(about);
+    m_about->setVisible(bool(m_aboutAction));
 }
 
 void SplashPage::showInvitation() {

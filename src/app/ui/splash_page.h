@@ -25,10 +25,13 @@ public:
     // Opens the next page and calls `closed` once that page has been closed.
     using PlayAction = std::function<void(std::function<void()> closed)>;
 
-    // `personaName` is the Steam persona name when known; `about` opens the
-    // about page (no About button without it).
+    // `personaName` is the Steam persona name when known.
     SplashPage(Settings &settings, std::optional<QString> personaName, PlayAction play,
-               std::function<void()> about = {}, QWidget *parent = nullptr);
+               QWidget *parent = nullptr);
+
+    // What the About button opens; the button shows only once there is one.
+    void setAboutAction(std::function<void()> about);
+    QPushButton *aboutButton() const { return m_about; }
 
     QLineEdit *nameField() const { return m_name; }
     PlayNowButton *playButton() const { return m_play; }
@@ -54,6 +57,8 @@ private:
     QLineEdit *m_name;
     QLabel *m_invitation;
     PlayNowButton *m_play;
+    QPushButton *m_about;
+    std::function<void()> m_aboutAction;
 };
 
 } // namespace wordlark

@@ -208,10 +208,13 @@ QPushButton[variant="tonal"] { background-color: {secondaryContainer}; color: {o
 QPushButton[variant="tonal"]:hover { background-color: {secondaryContainerHover}; }
 QPushButton[variant="outlined"] { border: 1px solid {outline}; padding: 0px 24px; }
 QToolButton { background-color: transparent; color: {onSurfaceVariant}; border: none;
-  border-radius: 20px; padding: 8px; }
+  border-radius: 18px; padding: 8px; font-weight: 600; }
+QToolButton[on="true"], QToolButton[on="false"] { padding: 8px 12px; }
 QToolButton:hover { background-color: {onSurface08}; }
 QToolButton:pressed { background-color: {onSurface12}; }
-QToolButton:checked { background-color: {primaryContainer}; color: {onPrimaryContainer}; }
+QToolButton:checked, QToolButton[on="true"] { background-color: {primaryContainer};
+  color: {onPrimaryContainer}; }
+QToolButton[on="true"]:hover { background-color: {primaryContainer}; }
 QDialog { background-color: {dialog}; }
 QDialog QLabel { color: {onSurfaceVariant}; }
 QDialog QLabel[role="title"] { color: {onSurface}; }

@@ -56,4 +56,13 @@ WordlarkApp::WordlarkApp(std::optional<QString> personaName, QWidget *parent)
 
 WordlarkApp::~WordlarkApp() = default;
 
+void WordlarkApp::setAboutPage(PageFactory factory) {
+    if (!factory) {
+        m_splash->setAboutAction({});
+        return;
+    }
+    m_splash->setAboutAction(
+        [this, factory = std::move(factory)] { m_navigator->push(BackKeys::wrap(factory(m_settings))); });
+}
+
 } // namespace wordlark

@@ -34,6 +34,8 @@ public:
     // The page Play Now! opens (the home screen), wrapped so that Escape and
     // Backspace go back.
     void setHomePage(PageFactory factory) { m_home = std::move(factory); }
+    // The page the splash page's About button opens; the button shows once it is set.
+    void setAboutPage(PageFactory factory);
 
 private:
     Settings m_settings;
