@@ -8,6 +8,7 @@
 #include "app/ui/navigator.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/play_now_button.h"
+#include "app/ui/switch.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_app.h"
 #include "app/ui/wordlark_logo.h"
@@ -105,9 +106,18 @@ void renderAll(ThemeMode mode, const QString &suffix) {
     row->addWidget(tonal);
     row->addWidget(new QPushButton(QStringLiteral("Text"), card));
     cardLayout->addLayout(row);
+    auto *switches = new QHBoxLayout;
+    auto *off = new Switch(card);
+    auto *on = new Switch(card);
+    on->setChecked(true);
+    switches->addWidget(new QLabel(QStringLiteral("Show timer"), card));
+    switches->addStretch(1);
+    switches->addWidget(off);
+    switches->addWidget(on);
+    cardLayout->addLayout(switches);
     layout->addWidget(card);
     layout->addWidget(new WordlarkLogo(64, &sampler), 0, Qt::AlignHCenter);
-    sampler.resize(420, 320);
+    sampler.resize(420, 380);
     save(&sampler, QStringLiteral("widgets-") + suffix);
 }
 

@@ -5,10 +5,12 @@
 #include "app/theme_choice.h"
 #include "app/ui/motion.h"
 #include "app/ui/play_now_button.h"
+#include "app/ui/switch.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_app.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 
@@ -61,6 +63,20 @@ private slots:
         QCOMPARE(QApplication::palette().color(QPalette::Window), Palette::dark().background);
         QCOMPARE(app.palette().color(QPalette::Window), Palette::dark().background);
         QVERIFY(qApp->styleSheet().contains(QStringLiteral("rgba(30,27,46,255)"))); // dark cards
+    }
+
+    void switchesToggleOnClickAndSlide() {
+        Switch toggle;
+        toggle.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&toggle));
+        QSignalSpy toggled(&toggle, &Switch::toggled);
+        QTest::mouseClick(&toggle, Qt::LeftButton);
+        QVERIFY(toggle.isChecked());
+        QCOMPARE(toggled.size(), 1);
+        toggle.setChecked(false);
+        QVERIFY(!toggle.isChecked());
+        QTest::keyClick(&toggle, Qt::Key_Space);
+        QVERIFY(toggle.isChecked());
     }
 
     void tooltipsWaitHalfASecond() {
