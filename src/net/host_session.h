@@ -1,0 +1,136 @@
+#pragma once
+
+#include "base/clock.h"
+#include "net/link.h"
+#include "net/session.h"
+#include "net/wire.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace wordlark {
+
+class OneShot;
+class RelayLink;
+
+// How a host runs, fixed at creation: Local Wi-Fi (lan), Global (global) or
+// TV only (neither).
+struct HostMode {
+    bool global = false;
+    bool lan = true;
+    bool codeRequired = false;
+};
+
+// What a host reaches for outside itself; tests replace all of it.
+struct HostEnvironment {
+    Clock *clock = &systemClock();
+    // Connecting to the relay, and then waiting for its room.
+    std::chrono::milliseconds waitLimit{10'000};
+    // The relay wire stays open this long after the game's end was sent.
+    std::chrono::milliseconds relayCloseDelay{3'000};
+    // Opens the host's relay wire; unset, the relay counts as unreachable.
+    WireConnector connectWire;
+};
+
+// The host of a shared game: admits and refuses joiners, relays edits and
+// cursors between them, and ends the game for everyone.
+class HostSession : public Session {
+    Q_OBJECT
+public:
+    HostSession(QString name, int color, QByteArray puzBytes, QString title, HostMode mode = {},
+                HostEnvironment environment = {}, QObject *parent = nullptr);
+    ~HostSession() override;
+
+    // Global: connect to the relay; Local Wi-Fi: start LAN hosting; TV only:
+    // nothing until castCode().
+    QCoro::Task<> start();
+
+    void renameSelf(const QString &name, int color);
+    void setAssists(bool assists, bool autocheck);
+    // Ignored in a global game; players already admitted stay.
+    void setCodeRequired(bool value);
+    void removePlayer(const QString &id);
+    // The room code screens join with, connecting to the relay when needed.
+    // Throws UserError with the relay's failure.
+    QCoro::Task<QString> castCode();
+    // Ends the game for everyone.
+    void close();
+
+    bool global() const { return m_mode.global; }
+    bool lan() const { return m_mode.lan; }
+    bool codeRequired() const { return m_mode.codeRequired; }
+    const QString &code() const { return m_code; }
+    const QString &gameId() const { return m_gameId; }
+    const QString &title() const { return m_title; }
+    const std::optional<QString> &startError() const { return m_startError; }
+    const std::optional<QString> &roomCode() const { return m_roomCode; }
+    const std::optional<QString> &resumeToken() const { return m_resumeToken; }
+    bool reconnecting() const { return m_reconnecting; }
+    bool closed() const { return m_closed; }
+    int spectatorCount() const { return int(m_spectators.size()); }
+    bool hasLink(const QString &id) const { return m_links.contains(id); }
+
+protected:
+    void _sendEdit(const CellEdit &edit) override;
+    void _announceCursor(int cursor, bool across) override;
+
+private:
+    // Links.
+    void _onLinkMessage(std::shared_ptr<Link> link, const QString &text);
+    std::optional<QString> _onHello(const std::shared_ptr<Link> &link, const Json &hello);
+    std::optional<QString> _refuse(Link &link, const QString &reason);
+    std::optional<QString> _addSpectator(const std::shared_ptr<Link> &link);
+    void _admitOnRelay(Link &link);
+    QString _welcome(const QString &id, bool spectator) const;
+    void _broadcast(const Json &message, const std::optional<QString> &except = std::nullopt);
+    void _broadcastPlayers(const std::optional<QString> &except = std::nullopt);
+    void _onLinkClosed(const std::shared_ptr<Link> &link);
+    QList<qint64> _recentBadCodes(const QString &peer);
+    void _recordBadCode(const QString &peer);
+    Json _playersJson() const;
+
+    // Relay.
+    QCoro::Task<> _startGlobal();
+    QCoro::Task<std::optional<QString>> _connectRelay();
+    void _listenRelay(const std::shared_ptr<Wire> &wire, std::shared_ptr<OneShot> roomWaiter,
+                      std::function<void(const QString &)> onRefused);
+    void _onRelayMessage(const std::shared_ptr<Wire> &wire, OneShot &roomWaiter,
+                         const std::function<void(const QString &)> &onRefused, const QString &text);
+    void _relayFinished(Wire *wire, OneShot &roomWaiter);
+    void _relayLost();
+
+    HostMode m_mode;
+    HostEnvironment m_env;
+    QByteArray m_puzBytes;
+    QByteArray m_puzBase64;
+    QString m_title;
+    QString m_code;
+    QString m_gameId;
+    std::optional<QString> m_startError;
+    bool m_closed = false;
+
+    std::map<QString, std::shared_ptr<Link>> m_links;
+    QSet<QString> m_spectators;
+    QHash<QString, QList<qint64>> m_badCodes;
+    QSet<QString> m_removed;
+
+    std::shared_ptr<Wire> m_relayWire;
+    std::optional<QString> m_roomCode;
+    std::optional<QString> m_resumeToken;
+    bool m_reconnecting = false;
+    std::map<QString, std::shared_ptr<RelayLink>> m_relayLinks;
+    std::shared_ptr<OneShot> m_pendingConnect;
+};
+
+} // namespace wordlark
