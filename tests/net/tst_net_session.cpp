@@ -585,8 +585,8 @@ void SessionTest::castCodeSharesOneConnect() {
     auto two = [&]() -> QCoro::Task<> { second = co_await hosted.host->castCode(); };
     auto t1 = one();
     auto t2 = two();
-    runTask(t1);
-    runTask(t2);
+    runTask(std::move(t1));
+    runTask(std::move(t2));
     QCOMPARE(first, kRoom);
     QCOMPARE(second, kRoom);
     QCOMPARE(hosted.relay.connects, 1);
@@ -671,7 +671,7 @@ void SessionTest::welcomeIsNormalised() {
 
     ScriptedJoin join = startScripted();
     join.pipe->push(w);
-    std::unique_ptr<ClientSession> session = runTask(join.task);
+    std::unique_ptr<ClientSession> session = runTask(std::move(join.task));
     QCOMPARE(session->puzBytes(), puz);
     QCOMPARE(session->myId(), QStringLiteral("abc12345"));
     QCOMPARE(session->initialFill(), QStringList({"ABC", "", "", "", "", "X", "", "", ""}));
@@ -697,7 +697,7 @@ void SessionTest::attachWithMismatchedFillKeepsOwnState() {
     w["fill"] = Json::array({"A", "B"});
     ScriptedJoin join = startScripted();
     join.pipe->push(w);
-    std::unique_ptr<ClientSession> session = runTask(join.task);
+    std::unique_ptr<ClientSession> session = runTask(std::move(join.task));
     FakeClock clock;
     Game game(PuzFile::parse(puz), clock);
     session->attach(&game);
@@ -709,7 +709,7 @@ void SessionTest::clientMessages() {
     const QByteArray puz = catGridBytes();
     ScriptedJoin join = startScripted();
     join.pipe->push(welcome(puz));
-    std::unique_ptr<ClientSession> session = runTask(join.task);
+    std::unique_ptr<ClientSession> session = runTask(std::move(join.task));
     FakeClock clock;
     Game game(PuzFile::parse(puz), clock);
     session->attach(&game);
@@ -752,7 +752,7 @@ void SessionTest::editsHeldWhileHostAwayAndSyncCatchesUp() {
     const QByteArray puz = catGridBytes();
     ScriptedJoin join = startScripted();
     join.pipe->push(welcome(puz));
-    std::unique_ptr<ClientSession> session = runTask(join.task);
+    std::unique_ptr<ClientSession> session = runTask(std::move(join.task));
     FakeClock clock;
     Game game(PuzFile::parse(puz), clock);
     session->attach(&game);
@@ -797,7 +797,7 @@ void SessionTest::leavingAndLosingTheHost() {
     {
         ScriptedJoin join = startScripted();
         join.pipe->push(welcome(puz));
-        std::unique_ptr<ClientSession> session = runTask(join.task);
+        std::unique_ptr<ClientSession> session = runTask(std::move(join.task));
         session->close();
         QVERIFY(join.pipe->closed);
         QCOMPARE(session->endedReason(), std::optional<QString>(QStringLiteral("You left the game.")));
@@ -805,7 +805,7 @@ void SessionTest::leavingAndLosingTheHost() {
     {
         ScriptedJoin join = startScripted();
         join.pipe->push(welcome(puz));
-        std::unique_ptr<ClientSession> session = runTask(join.task);
+        std::unique_ptr<ClientSession> session = runTask(std::move(join.task));
         QSignalSpy changed(session.get(), &Session::changed);
         join.pipe->end();
         QCOMPARE(session->endedReason(),
@@ -818,7 +818,7 @@ void SessionTest::leavingAndLosingTheHost() {
     {
         ScriptedJoin join = startScripted();
         join.pipe->push(welcome(puz));
-        std::unique_ptr<ClientSession> session = runTask(join.task);
+        std::unique_ptr<ClientSession> session = runTask(std::move(join.task));
         join.pipe->push(QString(2'097'153, u'x'));
         QCOMPARE(session->endedReason(),
                  std::optional<QString>(QStringLiteral(
@@ -938,7 +938,7 @@ void SessionTest::garbageNeverCrashes() {
     const QByteArray puz = catGridBytes();
     ScriptedJoin join = startScripted();
     join.pipe->push(welcome(puz));
-    std::unique_ptr<ClientSession> session = runTask(join.task);
+    std::unique_ptr<ClientSession> session = runTask(std::move(join.task));
     FakeClock clock;
     Game game(PuzFile::parse(puz), clock);
     session->attach(&game);
