@@ -5,10 +5,6 @@
 
 namespace wordlark {
 
-quint32 playerColor(int index) {
-    return playerColors[((index % 8) + 8) % 8];
-}
-
 Json Player::toJson() const {
     return Json{{"id", toStd(id)}, {"name", toStd(name)}, {"color", color},
                 {"host", host},    {"cursor", cursor},    {"across", across}};

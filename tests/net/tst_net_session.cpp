@@ -96,7 +96,7 @@ class SessionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void playerJsonAndColors();
+    void playerJson();
     void protocolHelpers();
 
     void admission_data();
@@ -133,7 +133,7 @@ private slots:
 
 // --- Shared pieces -------------------------------------------------------------
 
-void SessionTest::playerJsonAndColors() {
+void SessionTest::playerJson() {
     const Player player{"ab12", "Bo", 3, false, 7, false};
     QCOMPARE(QString::fromStdString(player.toJson().dump()),
              QStringLiteral(R"({"id":"ab12","name":"Bo","color":3,"host":false,"cursor":7,"across":false})"));
@@ -149,9 +149,6 @@ void SessionTest::playerJsonAndColors() {
     QCOMPARE(loose->host, false);
     QCOMPARE(loose->across, true);
 
-    QCOMPARE(playerColor(0), 0xFF4F46E5u);
-    QCOMPARE(playerColor(9), 0xFFDB2777u);
-    QCOMPARE(playerColor(-1), 0xFFDC2626u);
 }
 
 void SessionTest::protocolHelpers() {
