@@ -1,0 +1,146 @@
+#include "game/ui/play_help_dialog.h"
+
+#include "app/ui/dialog_frame.h"
+#include "app/ui/icons.h"
+#include "app/ui/theme.h"
+#include "game/ui/dialog_scroll.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace wordlark {
+
+namespace {
+
+constexpr char16_t kSidebar = 0xf114;
+constexpr char16_t kTextFields = 0xe262;
+constexpr char16_t kHelp = 0xe887;
+constexpr int kPicture = 52;
+
+// A square of the grid holding a sample text.
+class SampleSquare : public QWidget {
+public:
+    SampleSquare(const QString &text, bool guess, QWidget *parent)
+        : QWidget(parent), m_text(text), m_guess(guess) {
+        setFixedSize(kPicture, kPicture);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const Palette &p = currentTheme().palette;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), p.cell);
+        painter.setPen(QPen(p.block, 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        const bool single = m_text.size() == 1;
+        painter.setFont(uiFont(single ? 28 : 13, m_guess ? QFont::Normal : QFont::Bold));
+        painter.setPen(m_guess ? p.pencil : p.ink);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    }
+
+private:
+    QString m_text;
+    bool m_guess;
+};
+
+// The side-panel icon in a rounded box.
+class PanelPicture : public QWidget {
+public:
+    explicit PanelPicture(QWidget *parent) : QWidget(parent) { setFixedSize(kPicture, kPicture); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const Theme &theme = currentTheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.palette.panel);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        Icons::draw(painter, QRectF(12, 12, 28, 28), kSidebar, theme.scheme.primary);
+    }
+};
+
+void addTopic(QVBoxLayout *column, QWidget *picture, char16_t glyph, const QString &title,
+              const QStringList &paragraphs) {
+    const Theme &theme = currentTheme();
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(picture, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(6);
+    auto *icon = new QLabel(picture->parentWidget());
+    icon->setPixmap(Icons::icon(glyph, theme.scheme.primary).pixmap(18, 18));
+    heading->addWidget(icon);
+    auto *titleLabel = new QLabel(title, picture->parentWidget());
+    titleLabel->setFont(uiFont(16, QFont::Black));
+    titleLabel->setProperty("role", QStringLiteral("title"));
+    titleLabel->setWordWrap(true);
+    heading->addWidget(titleLabel, 1);
+    texts->addLayout(heading);
+    for (const QString &paragraph : paragraphs) {
+        auto *label = new QLabel(QStringLiteral("<p style=\"line-height:135%\">") +
+                                     paragraph.toHtmlEscaped() + QStringLiteral("</p>"),
+                                 picture->parentWidget());
+        label->setTextFormat(Qt::RichText);
+        label->setFont(uiFont(14));
+        label->setWordWrap(true);
+        texts->addWidget(label);
+    }
+    row->addLayout(texts, 1);
+    column->addLayout(row);
+}
+
+} // namespace
+
+DialogFrame *makePlayHelp(QWidget *parent, bool compact, bool onScreenKeyboard) {
+    auto *dialog = new DialogFrame(parent, QStringLiteral("How to play"), kHelp);
+    dialog->setObjectName(QStringLiteral("playHelp"));
+    QVBoxLayout *column = addScrollingColumn(dialog, 480);
+    column->setSpacing(18);
+    QWidget *host = column->parentWidget();
+
+    addTopic(column, new SampleSquare(QStringLiteral("S"), true, host), icons::kEdit,
+             QStringLiteral("Pencil: letters you're not sure of"),
+             onScreenKeyboard
+                 ? QStringList{QStringLiteral(
+                                   "Tap the pencil to turn it on. The letters you type then show in gray "
+                                   "as guesses, for you and anyone playing with you. Tap it again to go "
+                                   "back to sure letters."),
+                               QStringLiteral("To mark a single letter, press and hold its square.")}
+                 : QStringList{
+                       QStringLiteral("Click Pencil, or press the period key (.), to turn it on. The letters "
+                                      "you type then show in gray as guesses, for you and anyone playing "
+                                      "with you. Turn it off to go back to sure letters."),
+                       QStringLiteral("To mark a single letter, right-click its square.")});
+    addTopic(column, new PanelPicture(host), kSidebar, QStringLiteral("The clue list"),
+             {compact
+                  ? QStringLiteral("The list button at the top opens every clue; tap one to jump to it.")
+                  : QStringLiteral("The button at the left of the clue bar shows or hides the list of every "
+                                   "clue beside the grid. Hide it for a bigger grid, or pick any clue in it "
+                                   "to jump there.")});
+    addTopic(column, new SampleSquare(QStringLiteral("HEART"), false, host), kTextFields,
+             QStringLiteral("Rebus: several letters in one square"),
+             {QStringLiteral(
+                  "Some puzzles hide a twist: a square that holds a few letters or a whole word instead "
+                  "of one letter. That's a rebus."),
+              onScreenKeyboard
+                  ? QStringLiteral("Put the cursor on the square, tap REBUS on the keyboard, and type "
+                                   "everything that goes in it, like HEART.")
+                  : QStringLiteral("Put the cursor on the square, click Rebus (or press Esc or "
+                                   "Insert), and type everything that goes in it, like HEART.")});
+    column->addStretch(1);
+    dialog->addAction(QStringLiteral("Got it"), DialogFrame::ActionKind::Filled, QDialog::Accepted);
+    return dialog;
+}
+
+void showPlayHelp(QWidget *parent, bool compact, bool onScreenKeyboard) {
+    std::unique_ptr<DialogFrame> dialog(makePlayHelp(parent, compact, onScreenKeyboard));
+    dialog->exec();
+}
+
+} // namespace wordlark

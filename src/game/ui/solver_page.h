@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/settings.h"
+#include "app/ui/navigator.h"
+#include "base/clock.h"
+#include "game/remote_view.h"
+#include "game/sharing_status.h"
+#include "game/solver_state.h"
+#include "library/entry.h"
+#include "puzzle/puz_file.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace wordlark {
+
+class ClueBar;
+class CluePanel;
+class PageKeys;
+class PuzzleGridView;
+class SolverHeader;
+class GridStack;
+
+// The screen on which one puzzle is solved: the header, the clue bar, the grid
+// and the clue list (beside the grid when wide, in a drawer when compact),
+// the physical keys, the assists and the "Solved!" question.
+//
+// A shared game plugs in through setSharing(), settingsChanged() and
+// closing(); without one the page plays alone.
+class SolverPage : public Page {
+    Q_OBJECT
+public:
+    static constexpr int kCompactWidth = 720;
+    static constexpr int kSlideMs = 220;
+    static constexpr int kScrimMs = 200;
+
+    struct Options {
+        std::optional<QString> dateLabel;
+        std::function<void(int)> onSolved; // the rating chosen when solved, 0 for none
+        Clock *clock = &systemClock();
+        QString progressFolder = Settings::progressFolder();
+    };
+
+    SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &settings, Options options,
+               QWidget *parent = nullptr);
+    ~SolverPage() override;
+
+    SolverState &state() { return *m_state; }
+    Game &game() { return m_state->game(); }
+    bool isCompact() const { return m_compact; }
+    bool isDrawerOpen() const { return m_drawerOpen; }
+
+    // The page's shared game and where its other players are.
+    void setSharing(const SharingStatus &status, const RemoteView &remote);
+
+    // Page operations.
+    void refocus();
+    void toast(const QString &text);
+    bool confirm(const QString &title, const QString &message, const QString &confirmLabel);
+    void assist(bool reveal, Scope scope);
+    void rebus();
+    void showSettings();
+    void showHelp();
+    void showInfo();
+    void setDrawerOpen(bool open);
+    void toggleCluePanel();
+
+    // Navigation.
+    bool mayClose() const override;
+    void closeRefused() override;
+
+    // Pieces, for tests and screenshots.
+    SolverHeader *header() const;
+    ClueBar *clueBar() const;
+    CluePanel *cluePanel() const { return m_cluePanel; }
+    PuzzleGridView *grid() const { return m_grid; }
+    QWidget *scrim() const;
+    QWidget *drawer() const;
+    QWidget *sidePanel() const { return m_side; }
+
+signals:
+    // After each change made in the settings dialog (and saved).
+    void settingsChanged();
+    // The page is closing: a shared game ends now, before the last save.
+    void closing();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool _onKey(QKeyEvent *event);
+    void _changed();
+    void _tick();
+    void _solved();
+    void _applyPrefs();
+    void _scrollToCurrent();
+    void updateLayout();
+    void updateHeaders();
+    void updateSidePanel(bool animate);
+    void lifecycleChanged();
+    void close();
+    QColor localColor() const;
+    std::optional<QString> timeText() const;
+
+    Entry m_entry;
+    Options m_options;
+    std::unique_ptr<SolverState> m_state;
+    RemoteView m_remote;
+    bool m_compact = false;
+    bool m_drawerOpen = false;
+    bool m_closed = false;
+
+    SolverHeader *m_wideHeader;
+    SolverHeader *m_compactHeader;
+    ClueBar *m_wideBar;
+    ClueBar *m_compactBar;
+    QWidget *m_side;
+    CluePanel *m_cluePanel;
+    PuzzleGridView *m_grid;
+    GridStack *m_layers;
+    QVariantAnimation *m_sideAnimation;
+    PageKeys *m_keys;
+    QPointer<QWidget> m_watchedWindow;
+};
+
+} // namespace wordlark
