@@ -93,7 +93,7 @@ ClueBar::ClueBar(bool compact, QWidget *parent)
     m_clue->setLineHeight(1.15);
     row->addWidget(m_clue, 1);
 
-    connect(m_pencil, &QToolButton::clicked, this, &ClueBar::pencilToggled);
+    connect(m_pencil, &PencilButton::toggleRequested, this, &ClueBar::pencilToggled);
     row->addWidget(m_pencil);
     if (!compact) {
         m_rebus = new QToolButton(this);

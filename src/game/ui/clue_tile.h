@@ -29,6 +29,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // Where the avatar of the `index`th other player is drawn.
+    QRect avatarRect(int index) const;
 
 signals:
     void chosen(const wordlark::Word *word);
@@ -41,7 +43,6 @@ protected:
 private:
     QFont clueFont() const;
     int textWidth(int width) const;
-    QRect avatarRect(int index) const;
 
     const Word &m_word;
     ClueTileLook m_look;

@@ -69,7 +69,7 @@ SolverHeader::SolverHeader(bool compact, QWidget *parent)
 
     if (!compact) {
         m_progress = new ProgressChip(this);
-        m_timer = new HeaderChip(icons::kTimer, this);
+        m_timer = new Chip(icons::kTimer, QString(), this);
         row->addWidget(m_progress);
         row->addWidget(m_timer);
         row->addSpacing(6);
@@ -161,7 +161,7 @@ void SolverHeader::setTime(const std::optional<QString> &time) {
         return;
     m_timer->setVisible(time.has_value());
     if (time)
-        m_timer->setText(*time);
+        m_timer->setContent(icons::kTimer, *time);
 }
 
 void SolverHeader::setAssists(bool on) {

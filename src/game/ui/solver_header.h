@@ -11,7 +11,7 @@ class QMenu;
 namespace wordlark {
 
 class ElidedText;
-class HeaderChip;
+class Chip;
 class HeaderIcon;
 class ProgressChip;
 
@@ -36,7 +36,7 @@ public:
     QString title() const;
     QString subtitle() const;
     ProgressChip *progressChip() const { return m_progress; }
-    HeaderChip *timerChip() const { return m_timer; }
+    Chip *timerChip() const { return m_timer; }
     HeaderIcon *checkButton() const { return m_check; }
     HeaderIcon *revealButton() const { return m_reveal; }
     QMenu *moreMenu() const { return m_more; }
@@ -67,7 +67,7 @@ private:
     ElidedText *m_title;
     ElidedText *m_subtitle;
     ProgressChip *m_progress = nullptr;
-    HeaderChip *m_timer = nullptr;
+    Chip *m_timer = nullptr;
     HeaderIcon *m_check = nullptr;
     HeaderIcon *m_reveal = nullptr;
     HeaderIcon *m_clues = nullptr;

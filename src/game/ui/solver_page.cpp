@@ -14,6 +14,7 @@
 #include "game/ui/play_help_dialog.h"
 #include "game/ui/puzzle_grid_view.h"
 #include "game/ui/puzzle_info_dialog.h"
+#include "game/ui/rate_dialog.h"
 #include "game/ui/rebus_dialog.h"
 #include "game/ui/solver_header.h"
 #include "game/ui/solver_settings_dialog.h"
@@ -145,6 +146,14 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     });
     connect(&theGame, &Game::changed, this, &SolverPage::_changed);
     connect(&theGame, &Game::tickChanged, this, &SolverPage::_tick);
+
+    // Popped off the navigator: close now rather than when deleted later.
+    if (Navigator *navigator = appNavigator()) {
+        connect(navigator, &Navigator::topChanged, this, [this, navigator] {
+            if (navigator->indexOf(this) < 0)
+                close();
+        });
+    }
 
     m_state->start();
     updateLayout();
@@ -406,10 +415,22 @@ void SolverPage::showInfo() {
 }
 
 void SolverPage::_solved() {
+    // Saved already; the question is only for a page still on screen.
     if (m_closed || !isVisible())
         return;
-    const int rating = m_state->settings().ratings.value(m_entry.stem, 0);
-    Q_UNUSED(rating);
+    const Game &game = m_state->game();
+    RateDialog::Options options;
+    options.title = QStringLiteral("Solved!");
+    options.message = solver_texts::solvedMessage(solver_texts::title(game.puz().title()),
+                                                  formatTime(game.elapsedSeconds()));
+    options.start = m_state->settings().ratings.value(m_entry.stem, 0);
+    options.confirmLabel = QStringLiteral("Done");
+    options.showCancel = false;
+    options.dismissible = false;
+    const int rating = RateDialog::ask(this, options).value_or(0);
+    if (m_options.onSolved)
+        m_options.onSolved(rating);
+    refocus();
 }
 
 // Leaving.

@@ -1,0 +1,435 @@
+#include "solver_page_fixture.h"
+
+#include "app/theme_choice.h"
+#include "app/ui/notice_overlay.h"
+#include "app/ui/theme.h"
+#include "game/game_fixtures.h"
+#include "game/progress.h"
+#include "game/ui/clue_bar.h"
+#include "game/ui/clue_panel.h"
+#include "game/ui/clue_tile.h"
+#include "game/ui/elided_text.h"
+#include "game/ui/puzzle_grid_view.h"
+#include "game/ui/rebus_dialog.h"
+#include "game/ui/solver_controls.h"
+#include "game/ui/solver_header.h"
+#include "testsupport/sample_crossword.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+using namespace wordlark;
+using test::SolverFixture;
+
+namespace {
+
+PuzFile sample(int size = 15, QByteArray title = "Sample") {
+    test::PuzBuilder builder = test::sampleCrossword(size, size, 3);
+    builder.title = title;
+    return PuzFile::parse(builder.build());
+}
+
+QString noticeText(SolverFixture &f) { return f.app->notices()->currentText(); }
+
+} // namespace
+
+class TestSolverPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QTRY_VERIFY(!QApplication::activeModalWidget()); }
+
+    void keysGoToOpenDialogs();
+    void modifiedKeysNeverType_data();
+    void modifiedKeysNeverType();
+    void heldKeys();
+    void tabAndEnterMoveBetweenWords();
+    void rebus_data();
+    void rebus();
+    void rebusFieldFilters();
+    void checkNotices();
+    void revealAllAsksFirst();
+    void compactKeepsTheZoom();
+    void drawerOpensAndCloses();
+    void clueListFollowsTheCursor();
+    void cluePanelToggleIsSaved();
+    void savesOnClose();
+    void minimisingPausesButLosingFocusDoesNot();
+    void headers();
+    void timerHiddenButRunning();
+    void leaving();
+};
+
+void TestSolverPage::keysGoToOpenDialogs() {
+    SolverFixture f(test::catGrid());
+    f.key(Qt::Key_Escape); // opens the rebus dialog
+    QString typed;
+    int cursorInside = -1;
+    test::onNextDialog(f.app.get(), [&](QDialog *dialog) {
+        auto *rebus = qobject_cast<RebusDialog *>(dialog);
+        QVERIFY(rebus);
+        QTest::keyClicks(rebus->field(), "ab");
+        QTest::keyClick(rebus->field(), Qt::Key_Left);
+        QTest::keyClick(rebus->field(), Qt::Key_Backspace);
+        typed = rebus->field()->text();
+        cursorInside = f.game().cursor();
+        rebus->reject();
+    });
+    QTRY_VERIFY(cursorInside >= 0);
+    QCOMPARE(typed, "b");
+    QCOMPARE(cursorInside, 0);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(f.game().fill(), test::fillPattern("---------"));
+    // Back on the page, keys reach the grid again.
+    f.type("c");
+    QCOMPARE(f.game().fill().first(), "C");
+}
+
+void TestSolverPage::modifiedKeysNeverType_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ctrl+c") << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03";
+    QTest::newRow("alt+tab") << int(Qt::Key_Tab) << int(Qt::AltModifier) << "";
+    QTest::newRow("meta+a") << int(Qt::Key_A) << int(Qt::MetaModifier) << "a";
+    QTest::newRow("ctrl+right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << "";
+}
+
+void TestSolverPage::modifiedKeysNeverType() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    SolverFixture f(test::catGrid());
+    QSignalSpy changes(&f.game(), &Game::changed);
+    f.key(key, Qt::KeyboardModifiers(modifiers), text);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(f.game().fill(), test::fillPattern("---------"));
+    QCOMPARE(f.game().cursor(), 0);
+}
+
+void TestSolverPage::heldKeys() {
+    SolverFixture f(test::rowOfFive());
+    f.key(Qt::Key_X, Qt::NoModifier, "x");
+    f.key(Qt::Key_X, Qt::NoModifier, "x", true);
+    f.key(Qt::Key_X, Qt::NoModifier, "x", true);
+    QCOMPARE(f.game().fill(), test::fillPattern("XXX--"));
+    QCOMPARE(f.game().cursor(), 3);
+
+    f.key(Qt::Key_Period, Qt::NoModifier, ".");
+    for (int i = 0; i < 4; ++i)
+        f.key(Qt::Key_Period, Qt::NoModifier, ".", true);
+    QVERIFY(f.game().pencilMode());
+    QVERIFY(f.page->clueBar()->pencil()->isOn());
+    f.type("y");
+    QVERIFY(f.game().pencil().at(3));
+}
+
+void TestSolverPage::tabAndEnterMoveBetweenWords() {
+    SolverFixture f(test::catGrid());
+    f.key(Qt::Key_Tab, Qt::NoModifier, "\t");
+    QCOMPARE(f.game().currentWord()->label(), "3A");
+    f.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(f.game().currentWord()->label(), "1A");
+    f.key(Qt::Key_Return, Qt::NoModifier, "\r");
+    QCOMPARE(f.game().currentWord()->label(), "3A");
+    f.key(Qt::Key_Enter, Qt::KeypadModifier, "\r");
+    QCOMPARE(f.game().currentWord()->label(), "1D");
+    // The clue bar follows.
+    QCOMPARE(f.page->clueBar()->label()->text(), "1D");
+}
+
+void TestSolverPage::rebus_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("prefilled");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("cursorAfter");
+    QTest::newRow("two letters shown, replaced") << "HE" << "HE" << "heart" << "HEART" << 1;
+    QTest::newRow("empty enter changes nothing") << "HE" << "HE" << "" << "HE" << 0;
+    QTest::newRow("empty square") << "" << "" << "x9" << "X9" << 1;
+}
+
+void TestSolverPage::rebus() {
+    QFETCH(QString, before);
+    QFETCH(QString, prefilled);
+    QFETCH(QString, entered);
+    QFETCH(QString, after);
+    QFETCH(int, cursorAfter);
+    SolverFixture f(test::rowOfFive());
+    QStringList fill(5);
+    fill[0] = before;
+    f.game().setFill(fill);
+    QString shown;
+    bool answered = false;
+    test::onNextDialog(f.app.get(), [&](QDialog *dialog) {
+        auto *rebus = qobject_cast<RebusDialog *>(dialog);
+        answered = true;
+        shown = rebus->field()->text();
+        rebus->field()->clear();
+        QTest::keyClicks(rebus->field(), entered);
+        QTest::keyClick(rebus->field(), Qt::Key_Return); // Enter in the field is "Enter"
+    });
+    f.key(Qt::Key_Insert);
+    QTRY_VERIFY(answered);
+    QTRY_COMPARE(f.game().fill().first(), after);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(shown, prefilled);
+    QCOMPARE(f.game().cursor(), cursorAfter);
+    QVERIFY(f.pageHasFocus());
+}
+
+void TestSolverPage::rebusFieldFilters() {
+    RebusDialog dialog(nullptr, QString());
+    QTest::keyClicks(dialog.field(), "abc-de f.g");
+    QCOMPARE(dialog.field()->text(), "abcdefg");
+    QTest::keyClicks(dialog.field(), "HIJKLMN");
+    QCOMPARE(dialog.field()->text(), "abcdefgHIJ"); // ten at most
+}
+
+void TestSolverPage::checkNotices() {
+    SolverFixture f(sample(), QSize(1200, 800), [](Settings &s) { s.assistsEnabled = true; });
+    f.app->notices()->setPassingMs(60000);
+    Game &game = f.game();
+    const Word &word = *game.currentWord();
+    // A letter other than the answer for each of the word's first squares.
+    auto wrongAt = [&](int cell) {
+        return game.puz().answers().at(cell) == QLatin1String("A") ? QStringLiteral("b") : QStringLiteral("a");
+    };
+    f.type(wrongAt(word.cells.at(0)));
+    f.page->assist(false, Scope::word);
+    QCOMPARE(noticeText(f), "1 wrong letter marked.");
+    f.app->notices()->dismiss();
+    f.type(wrongAt(word.cells.at(1)));
+    f.type(wrongAt(word.cells.at(2)));
+    f.page->assist(false, Scope::puzzle);
+    QTRY_COMPARE(noticeText(f), "3 wrong letters marked.");
+    QCOMPARE(game.marks().count(Mark::wrong), 3);
+    f.app->notices()->dismiss();
+    game.selectWord(game.downWords().back());
+    f.page->assist(false, Scope::word);
+    QTRY_COMPARE(noticeText(f), "Everything checked is correct.");
+}
+
+void TestSolverPage::revealAllAsksFirst() {
+    SolverFixture f(test::catGrid(), QSize(1200, 800), [](Settings &s) { s.assistsEnabled = true; });
+    QString title;
+    test::answerNextDialog(f.app.get(), "Keep solving", &title);
+    f.page->assist(true, Scope::puzzle);
+    QCOMPARE(title, "Reveal the whole puzzle?");
+    QCOMPARE(f.game().fill(), test::fillPattern("---------"));
+    QVERIFY(f.pageHasFocus());
+
+    test::answerNextDialog(f.app.get(), "Reveal");
+    f.page->assist(true, Scope::puzzle);
+    QVERIFY(f.game().solved());
+    QCOMPARE(f.game().fill(), test::fillPattern("CATA.OROW"));
+}
+
+void TestSolverPage::compactKeepsTheZoom() {
+    SolverFixture f(sample());
+    PuzzleGridView *grid = f.page->grid();
+    QTRY_VERIFY(grid->isFitted());
+    grid->zoom(1.35);
+    QTRY_VERIFY(!grid->isAnimating());
+    const qreal zoomed = grid->sceneTransform().m11();
+    QVERIFY(!f.page->isCompact());
+
+    f.app->resize(500, 800);
+    QTRY_VERIFY(f.page->isCompact());
+    QTRY_VERIFY(!grid->isAnimating());
+    QCOMPARE(f.page->grid(), grid);
+    QCOMPARE(grid->sceneTransform().m11(), zoomed);
+    QVERIFY(f.page->header()->isCompact());
+    QVERIFY(!f.page->sidePanel()->isVisible());
+
+    f.app->resize(1200, 800);
+    QTRY_VERIFY(!f.page->isCompact());
+    QCOMPARE(grid->sceneTransform().m11(), zoomed);
+}
+
+void TestSolverPage::drawerOpensAndCloses() {
+    SolverFixture f(sample(), QSize(500, 800));
+    QVERIFY(f.page->isCompact());
+    QVERIFY(!f.page->drawer()->isVisible());
+    f.page->header()->cluesButton()->click();
+    QVERIFY(f.page->isDrawerOpen());
+    QTRY_COMPARE(f.page->drawer()->x(), 0);
+    QCOMPARE(f.page->drawer()->width(), 360); // 88 % of 500 is more than 360
+    QVERIFY(f.pageHasFocus());
+
+    // A tap on the scrim closes it.
+    QTest::mouseClick(f.page->scrim(), Qt::LeftButton, {}, QPoint(450, 300));
+    QVERIFY(!f.page->isDrawerOpen());
+    QTRY_VERIFY(!f.page->drawer()->isVisible());
+
+    // Choosing a clue selects its word and closes the drawer.
+    f.page->setDrawerOpen(true);
+    const Word &word = f.game().acrossWords()[4];
+    ClueTile *tile = f.page->cluePanel()->tile(&word);
+    QTRY_VERIFY(tile->isVisible());
+    f.page->cluePanel()->scrollTo(&word, false);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(40, 10));
+    QCOMPARE(f.game().currentWord(), &word);
+    QVERIFY(!f.page->isDrawerOpen());
+
+    // Narrow windows give the drawer 88 % of their width.
+    f.app->resize(380, 800);
+    f.page->setDrawerOpen(true);
+    QTRY_COMPARE(f.page->drawer()->width(), int(380 * 0.88));
+}
+
+void TestSolverPage::clueListFollowsTheCursor() {
+    SolverFixture f(sample(21));
+    CluePanel *panel = f.page->cluePanel();
+    QVERIFY(panel->showingAcross());
+    QCOMPARE(panel->list(true)->verticalScrollBar()->value(), 0);
+
+    // A down word far down the list: the list switches to Down and scrolls.
+    const Word &last = f.game().downWords().back();
+    f.game().selectCell(last.cells.first());
+    if (f.game().across())
+        f.game().toggleDirection();
+    QCOMPARE(f.game().currentWord(), &last);
+    QVERIFY(!panel->showingAcross());
+    QScrollBar *bar = panel->list(false)->verticalScrollBar();
+    QTRY_VERIFY(bar->value() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum()); // the last clue cannot go higher than the end
+
+    // The tile of a word in the middle ends up at 35 % of the list.
+    const Word &middle = f.game().downWords()[f.game().downWords().size() / 2];
+    f.game().selectWord(middle);
+    ClueTile *tile = panel->tile(&middle);
+    QScrollArea *list = panel->list(false);
+    const int expected = qRound(tile->y() - (list->viewport()->height() - tile->height()) * 0.35);
+    QTRY_COMPARE(bar->value(), std::clamp(expected, 0, bar->maximum()));
+
+    // A tap on the Across tab shows it; the pinned crossing clue hides.
+    QVERIFY(!panel->pinned()->isVisible() || panel->pinned()->word()->across);
+    QTest::mouseClick(panel->tabs(), Qt::LeftButton, {}, panel->tabs()->tabRect(true).center());
+    QVERIFY(panel->showingAcross());
+    QVERIFY(f.pageHasFocus());
+}
+
+void TestSolverPage::cluePanelToggleIsSaved() {
+    SolverFixture f(sample());
+    QCOMPARE(f.page->sidePanel()->width(), 360);
+    f.page->clueBar()->panelButton()->click();
+    QVERIFY(!f.app->settings().cluePanel);
+    QCOMPARE(Settings::load().cluePanel, false);
+    QCOMPARE(f.page->clueBar()->panelButton()->toolTip(), "Show the clue list");
+    QTRY_COMPARE(f.page->sidePanel()->width(), 0);
+    QCOMPARE(f.page->cluePanel()->width(), 360); // clipped while it slides
+    f.page->clueBar()->panelButton()->click();
+    QTRY_COMPARE(f.page->sidePanel()->width(), 360);
+    QCOMPARE(f.page->clueBar()->panelButton()->toolTip(), "Hide the clue list");
+}
+
+void TestSolverPage::savesOnClose() {
+    SolverFixture f(test::catGrid());
+    const PuzFile puz = test::catGrid();
+    f.type("c");
+    const QString file = Progress::filePath(puz.key(), f.folder.path());
+    QVERIFY(!QFile::exists(file));
+    QSignalSpy closing(f.page.data(), &SolverPage::closing);
+    f.app->navigator()->maybePop();
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(QFile::exists(file));
+    Game reread(puz);
+    Progress::load(reread, f.folder.path());
+    QCOMPARE(reread.fill().first(), "C");
+}
+
+void TestSolverPage::minimisingPausesButLosingFocusDoesNot() {
+    SolverFixture f(test::catGrid());
+    QVERIFY(f.game().timerRunning());
+    const QString file = Progress::filePath(test::catGrid().key(), f.folder.path());
+
+    // Another window takes the focus: nothing changes.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    QVERIFY(f.game().timerRunning());
+    QVERIFY(!QFile::exists(file));
+
+    f.app->showMinimized();
+    QTRY_VERIFY(!f.game().timerRunning());
+    QVERIFY(QFile::exists(file));
+    f.app->showNormal();
+    QTRY_VERIFY(f.game().timerRunning());
+}
+
+void TestSolverPage::headers() {
+    SolverFixture f(sample(15, ""), QSize(1200, 800), [](Settings &s) { s.assistsEnabled = true; });
+    SolverHeader *wide = f.page->header();
+    QCOMPARE(wide->title(), "Untitled");
+    QVERIFY(wide->checkButton()->isVisible());
+    QCOMPARE(wide->checkButton()->menu()->actions().size(), 3);
+    QCOMPARE(wide->revealButton()->menu()->actions().at(1)->text(), "Reveal word");
+    QCOMPARE(wide->progressChip()->text(), "0%");
+
+    f.app->resize(500, 800);
+    QTRY_VERIFY(f.page->isCompact());
+    SolverHeader *compact = f.page->header();
+    QCOMPARE(compact->title(), "Untitled");
+    QStringList entries;
+    for (QAction *action : compact->moreMenu()->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, (QStringList{"Puzzle info", "How to play", "Settings", "-", "Check square", "Check word",
+                                   "Check puzzle", "Reveal square", "Reveal word", "Reveal puzzle"}));
+    QVERIFY(compact->subtitle().startsWith("0%  ·  0:00"));
+
+    // Without assists the menus go.
+    f.app->settings().assistsEnabled = false;
+    f.page->setSharing(SharingStatus{}, RemoteView{});
+    QCOMPARE(compact->moreMenu()->actions().size(), 3);
+    f.app->resize(1200, 800);
+    QTRY_VERIFY(!f.page->isCompact());
+    QVERIFY(!f.page->header()->checkButton()->isVisible());
+}
+
+void TestSolverPage::timerHiddenButRunning() {
+    SolverFixture f(test::catGrid(), QSize(1200, 800), [](Settings &s) { s.showTimer = false; });
+    QVERIFY(!f.page->header()->timerChip()->isVisible());
+    QVERIFY(f.game().timerRunning());
+    f.clock.advanceSeconds(65);
+    f.app->resize(500, 800);
+    QTRY_VERIFY(f.page->isCompact());
+    QCOMPARE(f.page->header()->subtitle(), "0%");
+    QCOMPARE(f.game().elapsedSeconds(), 65);
+}
+
+void TestSolverPage::leaving() {
+    SolverFixture f(test::catGrid());
+    SharingStatus host;
+    host.role = SharingStatus::Role::host;
+    host.lan = true;
+    host.playerCount = 2;
+    f.page->setSharing(host, RemoteView{});
+
+    QString title;
+    test::answerNextDialog(f.app.get(), "Cancel", &title);
+    QVERIFY(!f.app->navigator()->maybePop());
+    QCOMPARE(title, "End the game for everyone?");
+    QCOMPARE(f.app->navigator()->top(), f.page.data());
+
+    QSignalSpy closing(f.page.data(), &SolverPage::closing);
+    test::answerNextDialog(f.app.get(), "End game");
+    f.page->header()->backButton()->click();
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(f.app->navigator()->top() != f.page.data());
+}
+
+int main(int argc, char *argv[]) {
+    test::TempFolder home;
+    qputenv("WORDLARK_SETTINGS", home.filePath(QStringLiteral("settings.json")).toUtf8());
+    QApplication application(argc, argv);
+    TestSolverPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_solver_page.moc"
