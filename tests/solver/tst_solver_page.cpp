@@ -9,8 +9,11 @@
 #include "game/ui/clue_panel.h"
 #include "game/ui/clue_tile.h"
 #include "game/ui/elided_text.h"
+#include "game/ui/on_screen_keyboard.h"
 #include "game/ui/puzzle_grid_view.h"
+#include "game/ui/rate_dialog.h"
 #include "game/ui/rebus_dialog.h"
+#include "game/ui/star_rating.h"
 #include "game/ui/solver_controls.h"
 #include "game/ui/solver_header.h"
 #include "testsupport/sample_crossword.h"
@@ -53,6 +56,9 @@ private slots:
     void rebusFieldFilters();
     void checkNotices();
     void revealAllAsksFirst();
+    void solvedAsksForARating_data();
+    void solvedAsksForARating();
+    void onScreenKeyboard();
     void compactKeepsTheZoom();
     void drawerOpensAndCloses();
     void clueListFollowsTheCursor();
@@ -227,6 +233,76 @@ void TestSolverPage::revealAllAsksFirst() {
     f.page->assist(true, Scope::puzzle);
     QVERIFY(f.game().solved());
     QCOMPARE(f.game().fill(), test::fillPattern("CATA.OROW"));
+    // The "Solved!" question follows.
+    test::answerNextDialog(f.app.get(), "Done", &title);
+    QTRY_COMPARE(f.solvedCalls, 1);
+    QCOMPARE(title, "Solved!");
+    QCOMPARE(f.solvedRating, 0);
+}
+
+void TestSolverPage::solvedAsksForARating_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("stars");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("closed without choosing") << 0 << 0 << 0;
+    QTest::newRow("four stars") << 0 << 4 << 4;
+    QTest::newRow("keeps the stored rating") << 3 << 0 << 3;
+}
+
+void TestSolverPage::solvedAsksForARating() {
+    QFETCH(int, stored);
+    QFETCH(int, stars);
+    QFETCH(int, expected);
+    SolverFixture f(test::rowOfFive(), QSize(1200, 800), [stored](Settings &s) {
+        if (stored)
+            s.ratings.insert(QStringLiteral("test-puzzle"), stored);
+    });
+    f.clock.advanceSeconds(425);
+    QString title;
+    QString message;
+    int start = -1;
+    test::onNextDialog(f.app.get(), [&](QDialog *dialog) {
+        auto *rate = qobject_cast<RateDialog *>(dialog);
+        QVERIFY(rate);
+        title = rate->windowTitle();
+        start = rate->value();
+        const QStringList texts = [&] {
+            QStringList all;
+            for (QLabel *label : rate->findChildren<QLabel *>())
+                all << label->text();
+            return all;
+        }();
+        message = texts.filter("You finished").value(0);
+        if (stars)
+            QTest::mouseClick(rate->stars(), Qt::LeftButton, {}, rate->stars()->starRect(stars).center());
+        QTest::keyClick(rate, Qt::Key_Escape); // cannot be dismissed
+        QVERIFY(rate->isVisible());
+        test::button(rate, "Done")->click();
+    });
+    for (const QString letter : {"a", "b", "c", "d", "e"})
+        f.type(letter);
+    QVERIFY(f.game().solved());
+    QTRY_COMPARE(f.solvedCalls, 1);
+    QCOMPARE(title, "Solved!");
+    QCOMPARE(message, "You finished “Tiny” in 7:05. How was it?");
+    QCOMPARE(start, stored);
+    QCOMPARE(f.solvedRating, expected);
+    QVERIFY(f.pageHasFocus());
+}
+
+void TestSolverPage::onScreenKeyboard() {
+    SolverFixture f(test::rowOfFive(), QSize(1200, 800), [](Settings &s) { s.onScreenKeyboardChoice = true; });
+    OnScreenKeyboard *keyboard = f.page->keyboard();
+    QVERIFY(keyboard->isVisible());
+    emit keyboard->letter("Q");
+    QCOMPARE(f.game().fill().first(), "Q");
+    emit keyboard->backspace();
+    QCOMPARE(f.game().fill().first(), "");
+    QVERIFY(f.pageHasFocus());
+    f.app->settings().onScreenKeyboardChoice = false;
+    test::answerNextDialog(f.app.get(), "Done");
+    f.page->showSettings();
+    QVERIFY(!keyboard->isVisible());
 }
 
 void TestSolverPage::compactKeepsTheZoom() {

@@ -11,6 +11,7 @@
 #include "game/ui/clue_bar.h"
 #include "game/ui/clue_panel.h"
 #include "game/ui/grid_stack.h"
+#include "game/ui/on_screen_keyboard.h"
 #include "game/ui/play_help_dialog.h"
 #include "game/ui/puzzle_grid_view.h"
 #include "game/ui/puzzle_info_dialog.h"
@@ -92,6 +93,8 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     main->addWidget(m_wideBar);
     main->addWidget(m_compactBar);
     main->addWidget(m_layers, 1);
+    m_keyboard = new OnScreenKeyboard(this);
+    main->addWidget(m_keyboard);
     body->addLayout(main, 1);
     column->addLayout(body, 1);
 
@@ -123,6 +126,19 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
         });
         connect(bar, &ClueBar::rebus, this, &SolverPage::rebus);
     }
+    connect(m_keyboard, &OnScreenKeyboard::letter, this, [this](const QString &letter) {
+        game().type(letter);
+        refocus();
+    });
+    connect(m_keyboard, &OnScreenKeyboard::backspace, this, [this] {
+        game().backspace();
+        refocus();
+    });
+    connect(m_keyboard, &OnScreenKeyboard::switchDirection, this, [this] {
+        game().toggleDirection();
+        refocus();
+    });
+    connect(m_keyboard, &OnScreenKeyboard::rebus, this, &SolverPage::rebus);
     connect(m_cluePanel, &CluePanel::wordChosen, this, [this](const Word *word) {
         game().selectWord(*word);
         setDrawerOpen(false);
@@ -156,6 +172,7 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     }
 
     m_state->start();
+    m_keyboard->setVisible(settings.onScreenKeyboard());
     updateLayout();
     _changed();
 }
@@ -293,6 +310,7 @@ void SolverPage::setSharing(const SharingStatus &status, const RemoteView &remot
 
 void SolverPage::_applyPrefs() {
     m_state->applyPrefs();
+    m_keyboard->setVisible(m_state->settings().onScreenKeyboard());
     _changed();
 }
 

@@ -25,6 +25,7 @@ class PageKeys;
 class PuzzleGridView;
 class SolverHeader;
 class GridStack;
+class OnScreenKeyboard;
 
 // The screen on which one puzzle is solved: the header, the clue bar, the grid
 // and the clue list (beside the grid when wide, in a drawer when compact),
@@ -79,6 +80,7 @@ public:
     ClueBar *clueBar() const;
     CluePanel *cluePanel() const { return m_cluePanel; }
     PuzzleGridView *grid() const { return m_grid; }
+    OnScreenKeyboard *keyboard() const { return m_keyboard; }
     QWidget *scrim() const;
     QWidget *drawer() const;
     QWidget *sidePanel() const { return m_side; }
@@ -125,6 +127,7 @@ private:
     CluePanel *m_cluePanel;
     PuzzleGridView *m_grid;
     GridStack *m_layers;
+    OnScreenKeyboard *m_keyboard;
     QVariantAnimation *m_sideAnimation;
     PageKeys *m_keys;
     QPointer<QWidget> m_watchedWindow;
