@@ -105,7 +105,13 @@ void renderAll(ThemeMode mode, const QString &suffix, const QString &progressFol
     page->setDrawerOpen(true);
     save(&app, QStringLiteral("solver-compact-drawer-") + suffix);
     page->setDrawerOpen(false);
+    app.settings().onScreenKeyboardChoice = true;
+    page->setSharing(sharing, RemoteView{});
+    save(&app, QStringLiteral("solver-compact-keyboard-") + suffix);
     app.resize(1280, 820);
+    save(&app, QStringLiteral("solver-wide-keyboard-") + suffix);
+    app.settings().onScreenKeyboardChoice = false;
+    page->setSharing(sharing, RemoteView{});
 
     std::unique_ptr<DialogFrame> help(makePlayHelp(&app, false, false));
     save(help.get(), QStringLiteral("dialog-help-") + suffix);
@@ -115,6 +121,18 @@ void renderAll(ThemeMode mode, const QString &suffix, const QString &progressFol
     save(&settings, QStringLiteral("dialog-settings-") + suffix);
     RebusDialog rebus(&app, QStringLiteral("HE"));
     save(&rebus, QStringLiteral("dialog-rebus-") + suffix);
+    rebus.hide();
+
+    // Solved: the rating question over the page.
+    QTimer::singleShot(600, [&app, suffix] {
+        if (auto *dialog = QApplication::activeModalWidget()) {
+            dialog->grab().save(QDir(g_folder).filePath(QStringLiteral("dialog-solved-") + suffix + ".png"));
+            app.grab().save(QDir(g_folder).filePath(QStringLiteral("solver-solved-") + suffix + ".png"));
+            static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+        }
+    });
+    game.reveal(Scope::puzzle);
+    settle(1200);
 }
 
 } // namespace

@@ -92,8 +92,10 @@ private slots:
 void TestSolverDialogs::nameField_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("plain") << "Ann" << "Ann";
-    QTest::newRow("trimmed") << "  Otter Mango " << "Otter Mango";
+    QTest::newRow("plain") << "Ann"
+                           << "Ann";
+    QTest::newRow("trimmed") << "  Otter Mango "
+                             << "Otter Mango";
     QTest::newRow("offensive") << "acrotomophilia" << safeName("acrotomophilia");
 }
 
@@ -225,12 +227,13 @@ void TestSolverDialogs::infoRows_data() {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("bare") << QByteArray() << QByteArray() << QByteArray() << "" << ""
-                          << QStringList{"Size", "Progress"};
-    QTest::newRow("date and file") << QByteArray() << QByteArray() << QByteArray() << "Monday" << "/p/x.puz"
-                                   << QStringList{"Published", "Size", "Progress", "File"};
+    QTest::newRow("bare") << QByteArray() << QByteArray() << QByteArray() << ""
+                          << "" << QStringList{"Size", "Progress"};
+    QTest::newRow("date and file") << QByteArray() << QByteArray() << QByteArray() << "Monday"
+                                   << "/p/x.puz" << QStringList{"Published", "Size", "Progress", "File"};
     QTest::newRow("everything") << QByteArray("Ann Lee") << QByteArray("(c) Ann") << QByteArray("Enjoy!")
-                                << "Monday" << "/p/x.puz"
+                                << "Monday"
+                                << "/p/x.puz"
                                 << QStringList{"By", "Published", "Size", "Progress", "Copyright", "File"};
 }
 
@@ -253,9 +256,9 @@ void TestSolverDialogs::infoRows() {
     Game game(PuzFile::parse(builder.build()));
     game.type("C");
     game.setElapsedSeconds(727);
-    std::unique_ptr<DialogFrame> dialog(
-        makePuzzleInfo(m_app.get(), game, date.isEmpty() ? std::nullopt : std::optional(date),
-                       file.isEmpty() ? std::nullopt : std::optional(file)));
+    std::unique_ptr<DialogFrame> dialog(makePuzzleInfo(m_app.get(), game,
+                                                       date.isEmpty() ? std::nullopt : std::optional(date),
+                                                       file.isEmpty() ? std::nullopt : std::optional(file)));
     QCOMPARE(dialog->windowTitle(), "Untitled");
     QCOMPARE(labelTexts(dialog.get(), "infoLabel"), rows);
     const QStringList values = labelTexts(dialog.get(), "infoValue");
@@ -271,9 +274,10 @@ void TestSolverDialogs::helpTexts_data() {
     QTest::newRow("wide desktop") << false << false
                                   << QStringList{"press the period key (.)", "right-click its square",
                                                  "at the left of the clue bar", "press Esc or Insert"};
-    QTest::newRow("compact keyboard") << true << true
-                                      << QStringList{"Tap the pencil", "press and hold its square",
-                                                     "The list button at the top", "tap REBUS on the keyboard"};
+    QTest::newRow("compact keyboard")
+        << true << true
+        << QStringList{"Tap the pencil", "press and hold its square", "The list button at the top",
+                       "tap REBUS on the keyboard"};
 }
 
 void TestSolverDialogs::helpTexts() {
@@ -292,8 +296,8 @@ void TestSolverDialogs::otherPlayersOnClueTiles() {
     m_app.reset();
     test::SolverFixture f(test::catGrid());
     Game &game = f.game();
-    f.page->setSharing(SharingStatus{}, RemoteView(game, QList<Other>{{"OtterMango", 3, 8, false},
-                                                                     {"", 6, 5, false}}));
+    f.page->setSharing(SharingStatus{},
+                       RemoteView(game, QList<Other>{{"OtterMango", 3, 8, false}, {"", 6, 5, false}}));
     const Word &towDown = game.downWords()[1];
     QCOMPARE(towDown.label(), "2D");
     ClueTile *tile = f.page->cluePanel()->tile(&towDown);

@@ -13,9 +13,11 @@
 #include "game/ui/puzzle_grid_view.h"
 #include "game/ui/rate_dialog.h"
 #include "game/ui/rebus_dialog.h"
-#include "game/ui/star_rating.h"
 #include "game/ui/solver_controls.h"
 #include "game/ui/solver_header.h"
+#include "game/ui/solver_settings_dialog.h"
+#include "game/ui/star_rating.h"
+#include "game/ui/toggle_switch.h"
 #include "testsupport/sample_crossword.h"
 
 #include <QLabel>
@@ -36,7 +38,9 @@ PuzFile sample(int size = 15, QByteArray title = "Sample") {
     return PuzFile::parse(builder.build());
 }
 
-QString noticeText(SolverFixture &f) { return f.app->notices()->currentText(); }
+QString noticeText(SolverFixture &f) {
+    return f.app->notices()->currentText();
+}
 
 } // namespace
 
@@ -154,9 +158,18 @@ void TestSolverPage::rebus_data() {
     QTest::addColumn<QString>("entered");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("cursorAfter");
-    QTest::newRow("two letters shown, replaced") << "HE" << "HE" << "heart" << "HEART" << 1;
-    QTest::newRow("empty enter changes nothing") << "HE" << "HE" << "" << "HE" << 0;
-    QTest::newRow("empty square") << "" << "" << "x9" << "X9" << 1;
+    QTest::newRow("two letters shown, replaced") << "HE"
+                                                 << "HE"
+                                                 << "heart"
+                                                 << "HEART" << 1;
+    QTest::newRow("empty enter changes nothing") << "HE"
+                                                 << "HE"
+                                                 << ""
+                                                 << "HE" << 0;
+    QTest::newRow("empty square") << ""
+                                  << ""
+                                  << "x9"
+                                  << "X9" << 1;
 }
 
 void TestSolverPage::rebus() {
@@ -203,7 +216,8 @@ void TestSolverPage::checkNotices() {
     const Word &word = *game.currentWord();
     // A letter other than the answer for each of the word's first squares.
     auto wrongAt = [&](int cell) {
-        return game.puz().answers().at(cell) == QLatin1String("A") ? QStringLiteral("b") : QStringLiteral("a");
+        return game.puz().answers().at(cell) == QLatin1String("A") ? QStringLiteral("b")
+                                                                   : QStringLiteral("a");
     };
     f.type(wrongAt(word.cells.at(0)));
     f.page->assist(false, Scope::word);
@@ -291,7 +305,8 @@ void TestSolverPage::solvedAsksForARating() {
 }
 
 void TestSolverPage::onScreenKeyboard() {
-    SolverFixture f(test::rowOfFive(), QSize(1200, 800), [](Settings &s) { s.onScreenKeyboardChoice = true; });
+    SolverFixture f(test::rowOfFive(), QSize(1200, 800),
+                    [](Settings &s) { s.onScreenKeyboardChoice = true; });
     OnScreenKeyboard *keyboard = f.page->keyboard();
     QVERIFY(keyboard->isVisible());
     emit keyboard->letter("Q");
@@ -299,10 +314,18 @@ void TestSolverPage::onScreenKeyboard() {
     emit keyboard->backspace();
     QCOMPARE(f.game().fill().first(), "");
     QVERIFY(f.pageHasFocus());
-    f.app->settings().onScreenKeyboardChoice = false;
-    test::answerNextDialog(f.app.get(), "Done");
+    // Turned off in the settings dialog: the keyboard goes at once.
+    bool visibleInside = true;
+    test::onNextDialog(f.app.get(), [&](QDialog *dialog) {
+        auto *settings = qobject_cast<SolverSettingsDialog *>(dialog);
+        settings->toggle("On-screen keyboard")->click();
+        visibleInside = keyboard->isVisible();
+        test::button(settings, "Done")->click();
+    });
     f.page->showSettings();
+    QVERIFY(!visibleInside);
     QVERIFY(!keyboard->isVisible());
+    QVERIFY(f.pageHasFocus());
 }
 
 void TestSolverPage::compactKeepsTheZoom() {
@@ -455,8 +478,9 @@ void TestSolverPage::headers() {
     QStringList entries;
     for (QAction *action : compact->moreMenu()->actions())
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(entries, (QStringList{"Puzzle info", "How to play", "Settings", "-", "Check square", "Check word",
-                                   "Check puzzle", "Reveal square", "Reveal word", "Reveal puzzle"}));
+    QCOMPARE(entries,
+             (QStringList{"Puzzle info", "How to play", "Settings", "-", "Check square", "Check word",
+                          "Check puzzle", "Reveal square", "Reveal word", "Reveal puzzle"}));
     QVERIFY(compact->subtitle().startsWith("0%  ·  0:00"));
 
     // Without assists the menus go.

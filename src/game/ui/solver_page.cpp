@@ -305,7 +305,7 @@ void SolverPage::setSharing(const SharingStatus &status, const RemoteView &remot
     m_grid->setHighlights(colored(remote.highlights()));
     m_grid->setOthersCursors(colored(remote.othersCursors()));
     m_state->setSharing(status);
-    _changed();
+    _applyPrefs();
 }
 
 void SolverPage::_applyPrefs() {
