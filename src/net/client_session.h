@@ -2,6 +2,7 @@
 
 #include "net/pipe.h"
 #include "net/session.h"
+#include "net/web_socket_wire.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,6 +17,13 @@ namespace wordlark {
 
 class OneShot;
 
+// What joining through the relay reaches for; tests replace it.
+struct RelayJoinEnvironment {
+    WireConnector connectWire = connectWebSocketWire;
+    // For the relay connection, and then for the host's welcome.
+    std::chrono::milliseconds waitLimit{10'000};
+};
+
 // The joining side of a shared game: mirrors the host's state into its own
 // game and sends its edits and cursor to the host.
 class ClientSession : public Session {
@@ -28,6 +36,11 @@ public:
     static QCoro::Task<std::unique_ptr<ClientSession>>
     _start(std::unique_ptr<Pipe> pipe, Json hello,
            std::chrono::milliseconds welcomeWait = std::chrono::milliseconds(10'000));
+
+    // Joins through the relay with the code the player typed (any case, any
+    // separators). Throws UserError with a text for the user.
+    static QCoro::Task<std::unique_ptr<ClientSession>> joinCode(QString code, QString name, int color,
+                                                                RelayJoinEnvironment environment = {});
 
     // Loads the host's state into the game, then follows it.
     void attach(Game *game) override;

@@ -203,11 +203,10 @@ void HostSession::_admitOnRelay(Link &link) {
         m_relayWire->add(encodeMessage(Json{{"t", "admit"}, {"cid", toStd(relay->cid())}}));
 }
 
-QString HostSession::_welcome(const QString &id, bool spectator) const {
+void HostSession::_addGameState(Json &message) const {
     Json fill = Json::array();
     Json marks = Json::array();
     Json pencil = Json::array();
-    int elapsed = 0;
     // Without a game the joiner gets lists that fit no grid and keeps its own.
     if (m_game) {
         for (const QString &value : m_game->fill())
@@ -218,18 +217,19 @@ QString HostSession::_welcome(const QString &id, bool spectator) const {
             if (m_game->pencil().at(i))
                 pencil.push_back(i);
         }
-        elapsed = m_game->elapsedSeconds();
     }
-    Json welcome{{"t", "welcome"},
-                 {"id", toStd(id)},
-                 {"puz", m_puzBase64.toStdString()},
-                 {"fill", std::move(fill)},
-                 {"marks", std::move(marks)},
-                 {"pencil", std::move(pencil)},
-                 {"players", _playersJson()},
-                 {"assists", m_assists},
-                 {"autocheck", m_autocheck},
-                 {"elapsed", elapsed}};
+    message["fill"] = std::move(fill);
+    message["marks"] = std::move(marks);
+    message["pencil"] = std::move(pencil);
+}
+
+QString HostSession::_welcome(const QString &id, bool spectator) const {
+    Json welcome{{"t", "welcome"}, {"id", toStd(id)}, {"puz", m_puzBase64.toStdString()}};
+    _addGameState(welcome);
+    welcome["players"] = _playersJson();
+    welcome["assists"] = m_assists;
+    welcome["autocheck"] = m_autocheck;
+    welcome["elapsed"] = m_game ? m_game->elapsedSeconds() : 0;
     if (spectator)
         welcome["spectator"] = true;
     return encodeMessage(welcome);

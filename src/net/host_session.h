@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "net/link.h"
 #include "net/session.h"
+#include "net/web_socket_wire.h"
 #include "net/wire.h"
 
 #include <QByteArray>
@@ -14,7 +15,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <qcoro/qcorotimer.h>
+
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,7 +44,16 @@ struct HostEnvironment {
     // The relay wire stays open this long after the game's end was sent.
     std::chrono::milliseconds relayCloseDelay{3'000};
     // Opens the host's relay wire; unset, the relay counts as unreachable.
-    WireConnector connectWire;
+    WireConnector connectWire = connectWebSocketWire;
+    // Resuming a dropped relay connection: attempts within this window, the
+    // pause before the first, doubling up to the longest.
+    std::chrono::milliseconds resumeWindow{50'000};
+    std::chrono::milliseconds firstResumeDelay{1'000};
+    std::chrono::milliseconds longestResumeDelay{8'000};
+    // Waits between resume attempts; tests move their clock instead.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds delay) {
+        return QCoro::sleepFor(delay);
+    };
 };
 
 // The host of a shared game: admits and refuses joiners, relays edits and
@@ -93,6 +106,8 @@ private:
     std::optional<QString> _addSpectator(const std::shared_ptr<Link> &link);
     void _admitOnRelay(Link &link);
     QString _welcome(const QString &id, bool spectator) const;
+    // The game's "fill", "marks" and "pencil", added to a welcome or a sync.
+    void _addGameState(Json &message) const;
     void _broadcast(const Json &message, const std::optional<QString> &except = std::nullopt);
     void _broadcastPlayers(const std::optional<QString> &except = std::nullopt);
     void _onLinkClosed(const std::shared_ptr<Link> &link);
@@ -109,6 +124,8 @@ private:
                          const std::function<void(const QString &)> &onRefused, const QString &text);
     void _relayFinished(Wire *wire, OneShot &roomWaiter);
     void _relayLost();
+    QCoro::Task<> _reconnect();
+    void _resumed(const std::shared_ptr<Wire> &wire, const Json &room);
 
     HostMode m_mode;
     HostEnvironment m_env;

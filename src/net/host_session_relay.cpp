@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace wordlark {
 
@@ -130,10 +131,91 @@ void HostSession::_onRelayMessage(const std::shared_ptr<Wire> &wire, OneShot &ro
 
 void HostSession::_relayFinished(Wire *wire, OneShot &roomWaiter) {
     roomWaiter.fail(QStringLiteral("closed"));
-    if (m_closed || m_relayWire.get() != wire)
+    // While resuming, an attempt that ends is the resume loop's to judge.
+    if (m_closed || m_relayWire.get() != wire || m_reconnecting)
         return;
-    // Resuming a dropped room is not built yet: a lost relay is lost for good.
-    _relayLost();
+    if (!m_resumeToken || !m_roomCode)
+        _relayLost();
+    else
+        _reconnect();
+}
+
+QCoro::Task<> HostSession::_reconnect() {
+    QPointer<HostSession> self(this);
+    m_relayWire.reset();
+    m_reconnecting = true;
+    notify();
+    const qint64 deadline = m_env.clock->monotonicMs() + m_env.resumeWindow.count();
+    std::chrono::milliseconds delay = m_env.firstResumeDelay;
+    while (!m_closed && m_env.clock->monotonicMs() < deadline) {
+        co_await m_env.sleep(delay);
+        if (!self || m_closed)
+            co_return;
+        if (m_env.clock->monotonicMs() >= deadline)
+            break;
+        delay = std::min(delay * 2, m_env.longestResumeDelay);
+        const QUrl url(relayUrl() + QStringLiteral("/host?v=") + QString::number(kProtocolVersion) +
+                       QStringLiteral("&resume=") + *m_roomCode + QLatin1Char('.') + *m_resumeToken);
+        std::shared_ptr<Wire> wire;
+        if (m_env.connectWire)
+            wire = co_await m_env.connectWire(url, m_env.waitLimit);
+        if (!self || m_closed) {
+            if (wire)
+                wire->close();
+            co_return;
+        }
+        if (!wire)
+            continue;
+        m_relayWire = wire;
+        auto roomWaiter = std::make_shared<OneShot>();
+        auto refused = std::make_shared<bool>(false);
+        _listenRelay(wire, roomWaiter, [refused](const QString &) { *refused = true; });
+        const bool opened = co_await roomWaiter->wait(m_env.waitLimit);
+        if (!self)
+            co_return;
+        if (opened && isTrue(field(roomWaiter->value(), "resumed"))) {
+            _resumed(wire, roomWaiter->value());
+            co_return;
+        }
+        if (m_relayWire == wire)
+            m_relayWire.reset();
+        wire->close();
+        if (*refused)
+            break;
+    }
+    m_reconnecting = false;
+    if (!m_closed)
+        _relayLost();
+}
+
+void HostSession::_resumed(const std::shared_ptr<Wire> &wire, const Json &room) {
+    QSet<QString> present;
+    if (const Json &joiners = field(room, "joiners"); joiners.is_array()) {
+        for (const Json &cid : joiners) {
+            if (const std::optional<QString> text = textOf(cid))
+                present.insert(*text);
+        }
+    }
+    std::vector<std::shared_ptr<RelayLink>> gone;
+    for (auto it = m_relayLinks.begin(); it != m_relayLinks.end();) {
+        it->second->setWire(wire);
+        if (present.contains(it->first)) {
+            ++it;
+        } else {
+            gone.push_back(it->second);
+            it = m_relayLinks.erase(it);
+        }
+    }
+    for (const std::shared_ptr<RelayLink> &link : gone)
+        _onLinkClosed(link);
+    m_reconnecting = false;
+    if (m_game) {
+        Json sync{{"t", "sync"}};
+        _addGameState(sync);
+        sync["players"] = _playersJson();
+        _broadcast(sync);
+    }
+    notify();
 }
 
 void HostSession::_relayLost() {

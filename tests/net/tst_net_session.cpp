@@ -598,8 +598,11 @@ void SessionTest::castCodeSharesOneConnect() {
 }
 
 void SessionTest::losingTheRelay() {
+    // No time to resume in: the relay is lost at once.
+    HostEnvironment noResume;
+    noResume.resumeWindow = 0ms;
     // A TV-only game drops its screens and forgets the room.
-    HostedGame tv({.global = false, .lan = false});
+    HostedGame tv({.global = false, .lan = false}, noResume);
     connectRelay(tv);
     auto screen = tv.arrive(screenHello(), "tv");
     QCOMPARE(tv.host->spectatorCount(), 1);
@@ -609,7 +612,7 @@ void SessionTest::losingTheRelay() {
     QVERIFY(!tv.host->endedReason());
 
     // A global game ends.
-    HostedGame global;
+    HostedGame global({.global = true}, noResume);
     connectRelay(global);
     global.relay.dropHost();
     QCOMPARE(global.host->endedReason(),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "relay/relay_server.h"
-#include "relay_test_peer.h"
+#include "testsupport/relay_peer.h"
 
 #include <QTest>
 
@@ -42,8 +42,8 @@ inline Room openRoom(RelayServer &server) {
     room.host = std::make_unique<RelayPeer>(server.url() + QStringLiteral("/host?v=3"));
     const Json message = room.host->next();
     if (message.value("t", "") == "room") {
-        room.code = str(message["code"]);
-        room.token = str(message["resume"]);
+        room.code = jsonString(message["code"]);
+        room.token = jsonString(message["resume"]);
     }
     return room;
 }

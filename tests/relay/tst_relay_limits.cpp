@@ -47,7 +47,7 @@ qint64 roundTripMs(RelayPeer &joiner, RelayPeer &host, const QString &text) {
         const Json message = host.next(5000);
         if (message.is_null())
             return -1;
-        if (str(message["data"]) == text)
+        if (jsonString(message["data"]) == text)
             return timer.elapsed();
     }
 }
@@ -148,7 +148,7 @@ private slots:
             sender.sendText(QString(size, QLatin1Char('x')));
         }
         if (allowed) {
-            const QString got = fromHost ? receiver.nextText() : str(receiver.next()["data"]);
+            const QString got = fromHost ? receiver.nextText() : jsonString(receiver.next()["data"]);
             QVERIFY(got.size() > size - 100);
             QVERIFY(!sender.closed());
         } else {
@@ -208,7 +208,7 @@ private slots:
         // A ping between the pieces is answered and does not disturb them.
         raw.sendRaw(RawPeer::frame(1, "{\"t\":\"hel", false) + RawPeer::frame(9, "p") +
                     RawPeer::frame(0, "lo\",\"name\":\"\xC3", false) + RawPeer::frame(0, "\xA9\"}"));
-        QCOMPARE(str(room.host->next()["data"]), QStringLiteral("{\"t\":\"hello\",\"name\":\"é\"}"));
+        QCOMPARE(jsonString(room.host->next()["data"]), QStringLiteral("{\"t\":\"hello\",\"name\":\"é\"}"));
     }
 
     void connectionsPerAddressAreLimited() {
@@ -342,7 +342,7 @@ private slots:
         if (!forwarded.isEmpty())
             headers.append({"X-Forwarded-For", forwarded});
         RelayPeer joiner(server->url() + QStringLiteral("/join/") + room.code, headers);
-        QCOMPARE(str(room.host->next()["who"]), who);
+        QCOMPARE(jsonString(room.host->next()["who"]), who);
     }
 
     void clientNames_data() {

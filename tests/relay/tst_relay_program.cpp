@@ -1,6 +1,6 @@
 // The wordlark-relay program as an operator runs it.
-#include "relay_process.h"
-#include "relay_test_peer.h"
+#include "testsupport/relay_peer.h"
+#include "testsupport/relay_process.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -20,7 +20,7 @@ private slots:
         RelayPeer host(relay.url() + QStringLiteral("/host?v=3"));
         const Json room = host.next();
         QCOMPARE(room.value("t", ""), "room");
-        RelayPeer joiner(relay.url() + QStringLiteral("/join/") + str(room["code"]));
+        RelayPeer joiner(relay.url() + QStringLiteral("/join/") + jsonString(room["code"]));
         const std::string cid = host.next()["cid"];
         host.send(Json{{"t", "admit"}, {"cid", cid}});
         host.send(Json{{"t", "all"}, {"data", "hello"}});

@@ -1,4 +1,4 @@
-#include "relay_test_peer.h"
+#include "testsupport/relay_peer.h"
 
 #include <QTest>
 #include <QtEndian>

@@ -87,7 +87,7 @@ inline bool isRoomCode(const QString &code) {
     return code.size() == 6;
 }
 
-inline QString str(const Json &value) {
+inline QString jsonString(const Json &value) {
     return value.is_string() ? toQString(value.get<std::string>()) : QString();
 }
 
