@@ -1,4 +1,5 @@
 #include "convert_command.h"
+#include "host_command.h"
 #include "import_command.h"
 #include "info_command.h"
 #include "pdf_command.h"
@@ -18,7 +19,8 @@ int usage(QTextStream &err) {
            "       wordlark-tool pdf IN OUT.pdf [--date LABEL]\n"
            "       wordlark-tool convert IN.ipuz OUT.puz\n"
            "       wordlark-tool scan FOLDER\n"
-           "       wordlark-tool import FOLDER PATH... [--passphrase TEXT]\n";
+           "       wordlark-tool import FOLDER PATH... [--passphrase TEXT]\n"
+           "       wordlark-tool host FILE --global [--name NAME]\n";
     return 2;
 }
 
@@ -50,6 +52,8 @@ int main(int argc, char *argv[]) {
         return wordlark::tool::runConvert(arguments.at(0), arguments.at(1), err);
     if (command == QLatin1String("scan") && arguments.size() == 1)
         return wordlark::tool::runScan(arguments.at(0), out, err);
+    if (command == QLatin1String("host"))
+        return wordlark::tool::runHost(arguments, out, err);
     if (command == QLatin1String("import"))
         return wordlark::tool::runImport(arguments, out, err);
     return usage(err);
