@@ -27,6 +27,10 @@ const char *const kShutdownReason = "The WORDLARK server is restarting. Start th
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Qt's own event dispatcher: the GLib one walks a list of every socket each
+    // time a socket starts or stops waiting to write, which thousands of
+    // connections make the relay's main cost.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("wordlark-relay"));
     const auto parsed = parseRelayOptions(QCoreApplication::arguments());

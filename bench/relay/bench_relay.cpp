@@ -1,0 +1,403 @@
+// Load on a relay: rooms of one host and several joiners on 127.0.0.1, every
+// joiner typing a few edits a second, each edit fanned out by its host to the
+// whole room. Measures delivered frames per second, delivery latency, and the
+// relay's CPU and memory; the same load then goes to a plain Node.js relay on
+// the ws package (node-relay/relay.js) for comparison.
+//
+// bench_relay [--rooms N] [--joiners N] [--rate EDITS_PER_SECOND] [--seconds N]
+#include "base/json.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using namespace wordlark;
+
+namespace {
+
+QElapsedTimer g_clock;
+
+// A WebSocket client that does as little as possible, so that the relay, not
+// the load, is what is measured: frames go out with a zero mask (servers do
+// not check the key) and incoming frames are cut out of the stream in place.
+class LoadClient : public QObject {
+public:
+    std::function<void(QByteArrayView)> onText;
+    std::function<void()> onOpen;
+
+    void start(quint16 port, const QByteArray &path) {
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { read(); });
+        connect(&m_socket, &QTcpSocket::connected, this, [this, path] {
+            m_socket.write(
+                "GET " + path +
+                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    void send(QByteArrayView text) {
+        char header[14];
+        int length = 0;
+        header[length++] = char(0x81);
+        if (text.size() < 126) {
+            header[length++] = char(0x80 | text.size());
+        } else {
+            header[length++] = char(0x80 | 126);
+            header[length++] = char(text.size() >> 8);
+            header[length++] = char(text.size() & 0xFF);
+        }
+        for (int i = 0; i < 4; ++i)
+            header[length++] = 0;
+        m_socket.write(header, length);
+        m_socket.write(text.data(), text.size());
+    }
+
+    bool isOpen() const { return m_open; }
+
+private:
+    void read() {
+        m_buffer += m_socket.readAll();
+        qsizetype pos = 0;
+        if (!m_open) {
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            m_open = m_buffer.startsWith("HTTP/1.1 101");
+            pos = end + 4;
+            if (m_open && onOpen)
+                onOpen();
+        }
+        while (m_buffer.size() - pos >= 2) {
+            const auto *p = reinterpret_cast<const uchar *>(m_buffer.constData() + pos);
+            const int opcode = p[0] & 0x0F;
+            qsizetype length = p[1] & 0x7F;
+            qsizetype header = 2;
+            if (length == 126) {
+                if (m_buffer.size() - pos < 4)
+                    break;
+                length = (p[2] << 8) | p[3];
+                header = 4;
+            } else if (length == 127) {
+                if (m_buffer.size() - pos < 10)
+                    break;
+                length = 0;
+                for (int i = 2; i < 10; ++i)
+                    length = (length << 8) | p[i];
+                header = 10;
+            }
+            if (m_buffer.size() - pos < header + length)
+                break;
+            const QByteArrayView payload(m_buffer.constData() + pos + header, length);
+            if (opcode == 1 && onText)
+                onText(payload);
+            else if (opcode == 9)
+                sendControl(10, payload);
+            pos += header + length;
+        }
+        m_buffer.remove(0, pos);
+    }
+
+    void sendControl(int opcode, QByteArrayView payload) {
+        QByteArray frame;
+        frame.append(char(0x80 | opcode));
+        frame.append(char(0x80 | payload.size()));
+        frame.append(4, '\0');
+        frame.append(payload.data(), payload.size());
+        m_socket.write(frame);
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    bool m_open = false;
+};
+
+struct Options {
+    int rooms = 200;
+    int joiners = 15;
+    double rate = 5;
+    int seconds = 10;
+};
+
+struct Result {
+    bool ran = false;
+    double offeredPerSecond = 0;
+    double deliveredPerSecond = 0;
+    double p50Ms = 0;
+    double p99Ms = 0;
+    double cpuPercent = 0;
+    double rssMb = 0;
+    QString note;
+};
+
+// utime + stime of a process, in seconds.
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+double rssMegabytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void waitFor(const std::function<bool()> &condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+qint64 timestampIn(QByteArrayView text) {
+    const qsizetype at = text.indexOf(QByteArrayView("\\\"ts\\\":"));
+    const qsizetype plain = at < 0 ? text.indexOf(QByteArrayView("\"ts\":")) : -1;
+    qsizetype pos = at >= 0 ? at + 7 : plain >= 0 ? plain + 5 : -1;
+    if (pos < 0)
+        return -1;
+    qint64 value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+        value = value * 10 + (text[pos++] - '0');
+    return value;
+}
+
+Result run(const QString &name, QProcess &relay, const Options &options) {
+    Result result;
+    QByteArray output;
+    QString url;
+    waitFor(
+        [&] {
+            output += relay.readAllStandardOutput();
+            const auto match =
+                QRegularExpression(QStringLiteral("listening on (ws://127\\.0\\.0\\.1:(\\d+))"))
+                    .match(QString::fromUtf8(output));
+            if (match.hasMatch())
+                url = match.captured(2);
+            return !url.isEmpty() || relay.state() == QProcess::NotRunning;
+        },
+        10000);
+    if (url.isEmpty()) {
+        result.note =
+            name + QStringLiteral(" did not start: ") + QString::fromUtf8(relay.readAllStandardError());
+        return result;
+    }
+    const quint16 port = quint16(url.toUInt());
+
+    struct RoomLoad {
+        std::unique_ptr<LoadClient> host;
+        QByteArray code;
+        std::vector<std::unique_ptr<LoadClient>> joiners;
+        int admitted = 0;
+    };
+    std::vector<RoomLoad> rooms(options.rooms);
+    bool measuring = false;
+    quint64 delivered = 0;
+    std::vector<qint32> latenciesUs;
+    latenciesUs.reserve(
+        size_t(options.rooms * options.joiners * options.joiners * options.rate * options.seconds));
+
+    for (RoomLoad &room : rooms) {
+        room.host = std::make_unique<LoadClient>();
+        LoadClient *host = room.host.get();
+        RoomLoad *self = &room;
+        host->onText = [host, self](QByteArrayView text) {
+            static const QByteArrayView from("{\"t\":\"from\"");
+            if (text.startsWith(from)) {
+                // The data is already a JSON string literal: pass it on as the host's broadcast.
+                const qsizetype at = text.indexOf(QByteArrayView("\"data\":"));
+                QByteArray all("{\"t\":\"all\",\"data\":");
+                all.append(text.sliced(at + 7));
+                host->send(all);
+                return;
+            }
+            const Json message = Json::parse(text.begin(), text.end(), nullptr, false);
+            const std::string type = message.is_object() ? message.value("t", "") : "";
+            if (type == "room") {
+                self->code = QByteArray::fromStdString(message.value("code", ""));
+            } else if (type == "open") {
+                host->send(QByteArray::fromStdString(Json{{"t", "admit"}, {"cid", message["cid"]}}.dump()));
+                ++self->admitted;
+            }
+        };
+        host->start(port, "/host?v=3");
+    }
+    waitFor(
+        [&] {
+            return std::all_of(rooms.begin(), rooms.end(),
+                               [](const RoomLoad &r) { return !r.code.isEmpty(); });
+        },
+        30000);
+    for (RoomLoad &room : rooms) {
+        for (int j = 0; j < options.joiners; ++j) {
+            room.joiners.push_back(std::make_unique<LoadClient>());
+            room.joiners.back()->onText = [&](QByteArrayView text) {
+                if (!measuring)
+                    return;
+                const qint64 sent = timestampIn(text);
+                if (sent < 0)
+                    return;
+                ++delivered;
+                latenciesUs.push_back(qint32((g_clock.nsecsElapsed() / 1000) - sent));
+            };
+            room.joiners.back()->start(port, "/join/" + room.code);
+        }
+    }
+    const int everyone = options.rooms * options.joiners;
+    waitFor(
+        [&] {
+            int admitted = 0;
+            for (const RoomLoad &room : rooms)
+                admitted += room.admitted;
+            return admitted == everyone;
+        },
+        60000);
+    waitFor([] { return false; }, 500);
+    std::vector<LoadClient *> typists;
+    for (RoomLoad &room : rooms) {
+        for (auto &joiner : room.joiners) {
+            if (joiner->isOpen())
+                typists.push_back(joiner.get());
+        }
+    }
+    if (int(typists.size()) != everyone) {
+        result.note =
+            QStringLiteral("%1: only %2 of %3 joiners got in").arg(name).arg(typists.size()).arg(everyone);
+        return result;
+    }
+
+    // Every joiner types `rate` edits a second, spread evenly over time.
+    const double perMs = everyone * options.rate / 1000.0;
+    QElapsedTimer loadTime;
+    loadTime.start();
+    quint64 sentEdits = 0;
+    size_t next = 0;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        const auto due = quint64(double(loadTime.elapsed()) * perMs);
+        while (sentEdits < due) {
+            LoadClient *typist = typists[next];
+            next = (next + 1) % typists.size();
+            const QByteArray edit = "{\"t\":\"edit\",\"i\":" + QByteArray::number(sentEdits % 9) +
+                                    ",\"v\":\"A\",\"m\":0,\"p\":false,\"ts\":" +
+                                    QByteArray::number(g_clock.nsecsElapsed() / 1000) + "}";
+            typist->send(edit);
+            ++sentEdits;
+        }
+    });
+    typing.start(5);
+    const int warmupMs = 2000;
+    waitFor([] { return false; }, warmupMs);
+    measuring = true;
+    const double cpuBefore = cpuSeconds(relay.processId());
+    const quint64 sentBefore = sentEdits;
+    QElapsedTimer window;
+    window.start();
+    waitFor([] { return false; }, options.seconds * 1000);
+    const double seconds = double(window.elapsed()) / 1000.0;
+    const double cpuAfter = cpuSeconds(relay.processId());
+    measuring = false;
+    typing.stop();
+
+    result.ran = true;
+    result.offeredPerSecond = double(sentEdits - sentBefore) * options.joiners / seconds;
+    result.deliveredPerSecond = double(delivered) / seconds;
+    std::sort(latenciesUs.begin(), latenciesUs.end());
+    if (!latenciesUs.empty()) {
+        result.p50Ms = latenciesUs[latenciesUs.size() / 2] / 1000.0;
+        result.p99Ms = latenciesUs[latenciesUs.size() * 99 / 100] / 1000.0;
+    }
+    result.cpuPercent = 100.0 * (cpuAfter - cpuBefore) / seconds;
+    result.rssMb = rssMegabytes(relay.processId());
+    return result;
+}
+
+void print(const QString &name, const Result &result) {
+    if (!result.ran) {
+        std::printf("%-16s %s\n", qPrintable(name), qPrintable(result.note));
+        return;
+    }
+    std::printf("%-16s %12.0f %12.0f %9.2f %9.2f %8.0f%% %8.1f\n", qPrintable(name), result.offeredPerSecond,
+                result.deliveredPerSecond, result.p50Ms, result.p99Ms, result.cpuPercent, result.rssMb);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // The load itself must stay cheap: Qt's own dispatcher scales to thousands
+    // of sockets, the GLib one does not.
+    qputenv("QT_NO_GLIB", "1");
+    QCoreApplication app(argc, argv);
+    g_clock.start();
+    Options options;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString &flag = arguments[i];
+        const double value = arguments[i + 1].toDouble();
+        if (flag == QLatin1String("--rooms"))
+            options.rooms = int(value);
+        else if (flag == QLatin1String("--joiners"))
+            options.joiners = int(value);
+        else if (flag == QLatin1String("--rate"))
+            options.rate = value;
+        else if (flag == QLatin1String("--seconds"))
+            options.seconds = int(value);
+    }
+    std::printf("Relay load: %d rooms x (1 host + %d joiners), %.1f edits/s per joiner, %d s measured\n",
+                options.rooms, options.joiners, options.rate, options.seconds);
+    std::printf("%-16s %12s %12s %9s %9s %9s %8s\n", "relay", "offered/s", "delivered/s", "p50 ms", "p99 ms",
+                "CPU", "RSS MB");
+
+    Result ours;
+    {
+        QProcess relay;
+        const QStringList flags =
+            QString::fromLatin1(
+                "--listen 127.0.0.1:0 --connections-per-minute 1000000 --rooms-per-minute 1000000 "
+                "--joiner-frames-per-second 1000 --host-frames-per-second 100000")
+                .split(QLatin1Char(' '));
+        relay.start(QStringLiteral(RELAY_PATH), flags);
+        ours = run(QStringLiteral("wordlark-relay"), relay, options);
+        print(QStringLiteral("wordlark-relay"), ours);
+        relay.terminate();
+        relay.waitForFinished(5000);
+    }
+    Result node;
+    const QString nodeDir = QStringLiteral(NODE_RELAY_DIR);
+    if (!QFile::exists(nodeDir + QStringLiteral("/node_modules/ws"))) {
+        std::printf("%-16s skipped: run npm install in %s\n", "node ws", qPrintable(nodeDir));
+    } else {
+        QProcess relay;
+        relay.setWorkingDirectory(nodeDir);
+        relay.start(QStringLiteral("node"), {QStringLiteral("relay.js"), QStringLiteral("0")});
+        node = run(QStringLiteral("node ws"), relay, options);
+        print(QStringLiteral("node ws"), node);
+        relay.kill();
+        relay.waitForFinished(5000);
+    }
+    if (ours.ran && node.ran && node.deliveredPerSecond > 0)
+        std::printf("wordlark-relay / node ws: %.2f x delivered frames, p99 %.2f ms vs %.2f ms\n",
+                    ours.deliveredPerSecond / node.deliveredPerSecond, ours.p99Ms, node.p99Ms);
+    return 0;
+}
