@@ -1,4 +1,5 @@
 #include "convert_command.h"
+#include "fetch_command.h"
 #include "host_command.h"
 #include "import_command.h"
 #include "info_command.h"
@@ -20,7 +21,8 @@ int usage(QTextStream &err) {
            "       wordlark-tool convert IN.ipuz OUT.puz\n"
            "       wordlark-tool scan FOLDER\n"
            "       wordlark-tool import FOLDER PATH... [--passphrase TEXT]\n"
-           "       wordlark-tool host FILE --global [--name NAME]\n";
+           "       wordlark-tool host FILE --global [--name NAME]\n"
+           "       wordlark-tool fetch LIBRARY [--catalog URL]\n";
     return 2;
 }
 
@@ -54,6 +56,8 @@ int main(int argc, char *argv[]) {
         return wordlark::tool::runScan(arguments.at(0), out, err);
     if (command == QLatin1String("host"))
         return wordlark::tool::runHost(arguments, out, err);
+    if (command == QLatin1String("fetch"))
+        return wordlark::tool::runFetch(arguments, out, err);
     if (command == QLatin1String("import"))
         return wordlark::tool::runImport(arguments, out, err);
     return usage(err);

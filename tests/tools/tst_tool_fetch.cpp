@@ -1,0 +1,138 @@
+#include "base/json.h"
+#include "testsupport/loopback_http_server.h"
+#include "testsupport/puz_builder.h"
+#include "testsupport/temp_folder.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace wordlark;
+using test::HttpResponse;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QStringList lines;
+    QString errors;
+};
+
+QByteArray puz(const QByteArray &title) {
+    test::PuzBuilder builder;
+    builder.title = title;
+    return builder.withGeneratedClues().build();
+}
+
+QByteArray json(const Json &value) {
+    return QByteArray::fromStdString(value.dump());
+}
+
+} // namespace
+
+// wordlark-tool fetch against a web site on loopback: the catalog, one feed
+// and one source that answers with an error.
+class ToolFetchTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Runs the tool while this thread's event loop keeps the web site answering.
+    Run runTool(const QStringList &arguments) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WORDLARK_HOME"), m_app.path());
+        environment.insert(QStringLiteral("WORDLARK_SETTINGS"),
+                           m_app.filePath(QStringLiteral("settings.json")));
+        tool.setProcessEnvironment(environment);
+        QSignalSpy finished(&tool, &QProcess::finished);
+        tool.start(QStringLiteral(WORDLARK_TOOL_PATH), arguments);
+        if (!finished.wait(30000))
+            return {};
+        return {tool.exitCode(),
+                QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                QString::fromUtf8(tool.readAllStandardError())};
+    }
+
+    test::TempFolder m_app;
+
+private slots:
+    void fetchesIntoTheLibrary() {
+        test::TempFolder library;
+        test::LoopbackHttpServer site;
+        QVERIFY(site.listen());
+        const std::string feedUrl = site.url(QStringLiteral("/feed.xml")).toStdString();
+        site.serve("/sources.json",
+                   HttpResponse::text(json({{"sources",
+                                             {{{"id", "daily"},
+                                               {"name", "Daily"},
+                                               {"kind", "rss"},
+                                               {"url", feedUrl},
+                                               {"onByDefault", true}},
+                                              {{"id", "broken"},
+                                               {"name", "Broken"},
+                                               {"kind", "latest"},
+                                               {"url", site.url(QStringLiteral("/none.puz")).toStdString()},
+                                               {"onByDefault", true}}}}})));
+        site.serve("/feed.xml", HttpResponse::text("<rss><channel><title>Daily</title>"
+                                                   "<item><title>One</title><link>/one.puz</link></item>"
+                                                   "<item><title>Two</title><link>/two.puz</link></item>"
+                                                   "</channel></rss>"));
+        site.serve("/one.puz", HttpResponse::text(puz("One")));
+        site.serve("/two.puz", HttpResponse::text(puz("Already here")));
+        library.write(QStringLiteral("Added/Already here.puz"), puz("Already here"));
+        // A puzzle the source brought earlier and the user has finished since.
+        library.write(QStringLiteral("Sources/Daily/old.puz"), puz("Old"));
+        m_app.write(QStringLiteral("settings.json"), json({{"completed", {{"old", "2024-03-05"}}}}));
+        m_app.write(QStringLiteral("sources.json"),
+                    json({{"states",
+                           {{"daily",
+                             {{"keep", "finished"},
+                              {"files", {{"Sources/Daily/old.puz", "2024-03-01T10:00:00.000"}}}}}}}}));
+
+        Run run = runTool({QStringLiteral("fetch"), library.path(), QStringLiteral("--catalog"),
+                           site.url(QStringLiteral("/sources.json"))});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.lines, (QStringList{"1 new puzzle, 1 removed.",
+                                         "Broken: The website answered with an error (404)."}));
+        QVERIFY(run.errors.contains(QStringLiteral("Checking Daily\u2026")));
+        const QStringList files = library.files();
+        QCOMPARE(files.size(), 2);
+        QVERIFY(files.contains(QStringLiteral("Added/Already here.puz")));
+        QVERIFY(QRegularExpression(QStringLiteral("^Sources/Daily/\\d{4}-\\d\\d-\\d\\d - One\\.puz$"))
+                    .match(files.at(1))
+                    .hasMatch());
+
+        const Json saved = Json::parse(m_app.read(QStringLiteral("sources.json")).toStdString());
+        QVERIFY(saved["lastAutoCheck"].is_string());
+        QCOMPARE(saved["states"]["daily"]["seen"].size(), std::size_t(2));
+        QCOMPARE(toQString(saved["states"]["broken"]["lastError"].get<std::string>()),
+                 QStringLiteral("The website answered with an error (404)."));
+
+        // Nothing new the second time.
+        run = runTool({QStringLiteral("fetch"), library.path(), QStringLiteral("--catalog"),
+                       site.url(QStringLiteral("/sources.json"))});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.lines.first(), QStringLiteral("0 new puzzles, 0 removed."));
+        QCOMPARE(library.files().size(), 2);
+    }
+
+    void refusesBadArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no library") << QStringList{"fetch"} << 2;
+        QTest::newRow("catalog not a web address")
+            << QStringList{"fetch", ".", "--catalog", "ftp://x.example/s"} << 2;
+        QTest::newRow("catalog without value") << QStringList{"fetch", ".", "--catalog"} << 2;
+        QTest::newRow("not a folder")
+            << QStringList{"fetch", "/no/such/folder", "--catalog", "http://127.0.0.1:9/s"} << 1;
+    }
+    void refusesBadArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QCOMPARE(runTool(arguments).status, status);
+    }
+};
+
+QTEST_GUILESS_MAIN(ToolFetchTest)
+#include "tst_tool_fetch.moc"
