@@ -59,6 +59,9 @@ public:
         environment.clock = &clock;
         environment.catalog = QUrl(server.url(QStringLiteral("/sources.json")));
         environment.sourcesFile = app.filePath(QStringLiteral("sources.json"));
+        // Should a test's catalog fail, the built-in sources must not go to the maker's site.
+        for (const PuzzleSource &builtIn : builtInCatalog())
+            state.of(builtIn.id).on = false;
     }
 
     void publish(const QList<PuzzleSource> &sources) {

@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "sources/sources_state.h"
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/temp_folder.h"
@@ -84,11 +85,13 @@ private slots:
         // A puzzle the source brought earlier and the user has finished since.
         library.write(QStringLiteral("Sources/Daily/old.puz"), puz("Old"));
         m_app.write(QStringLiteral("settings.json"), json({{"completed", {{"old", "2024-03-05"}}}}));
-        m_app.write(QStringLiteral("sources.json"),
-                    json({{"states",
-                           {{"daily",
-                             {{"keep", "finished"},
-                              {"files", {{"Sources/Daily/old.puz", "2024-03-01T10:00:00.000"}}}}}}}}));
+        Json states = {
+            {"daily",
+             {{"keep", "finished"}, {"files", {{"Sources/Daily/old.puz", "2024-03-01T10:00:00.000"}}}}}};
+        // Should the catalog fail, the built-in sources must not go to the maker's site.
+        for (const PuzzleSource &builtIn : builtInCatalog())
+            states[toStd(builtIn.id)] = {{"on", false}};
+        m_app.write(QStringLiteral("sources.json"), json({{"states", states}}));
 
         Run run = runTool({QStringLiteral("fetch"), library.path(), QStringLiteral("--catalog"),
                            site.url(QStringLiteral("/sources.json"))});
