@@ -4,6 +4,7 @@
 #include "library/aes_zip.h"
 #include "library/safe_file_stem.h"
 #include "library/zip_archive.h"
+#include "puzzle/clean_text.h"
 #include "puzzle/ipuz_to_puz.h"
 #include "puzzle/puz_file.h"
 #include "puzzle/read_crossword_file.h"
@@ -286,6 +287,18 @@ QString importSummary(const ImportResult &result) {
     if (parts.isEmpty())
         return QStringLiteral("Nothing was added.");
     return parts.join(QStringLiteral(" \u00b7 ")) + QLatin1Char('.');
+}
+
+QStringList skippedLines(const ImportResult &result) {
+    constexpr int kShownLines = 200;
+    constexpr int kLineLimit = 240;
+    QStringList lines;
+    const QStringList shown = result.skipped.mid(0, kShownLines);
+    for (const QString &line : shown)
+        lines.append(cleanText(line, kLineLimit));
+    if (result.skipped.size() > kShownLines)
+        lines.append(QStringLiteral("\u2026and %1 more").arg(result.skipped.size() - kShownLines));
+    return lines;
 }
 
 } // namespace wordlark

@@ -65,4 +65,8 @@ std::optional<QString> savePuzzleBytes(const LibraryStore &store, const QByteArr
 // One line for the user, for example "Added 3 puzzles · 1 already in your library · 2 skipped."
 QString importSummary(const ImportResult &result);
 
+// The skipped-files list as shown: at most the first 200 lines, each cleaned to
+// one line of at most 240 characters, then "…and N more" when there are more.
+QStringList skippedLines(const ImportResult &result);
+
 } // namespace wordlark

@@ -11,35 +11,48 @@
 
 namespace wordlark {
 
+namespace {
+
+QIcon glyphIcon(char16_t icon, const QColor &iconColor) {
+    if (!icon)
+        return {};
+    return Icons::icon(icon, iconColor.isValid() ? iconColor : currentTheme().scheme.onSecondaryContainer);
+}
+
+} // namespace
+
 DialogFrame::DialogFrame(QWidget *parent, const QString &title, char16_t icon, const QColor &iconColor)
+    : DialogFrame(parent, title, glyphIcon(icon, iconColor)) {}
+
+DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &icon)
     : QDialog(parent), m_content(new QVBoxLayout), m_actions(new QHBoxLayout) {
     setWindowTitle(title);
     setModal(true);
     setMinimumWidth(360);
     setMaximumWidth(560);
 
-    const Theme &theme = currentTheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(0);
 
-    const Qt::Alignment titleAlignment = icon ? Qt::AlignHCenter : Qt::AlignLeft;
-    if (icon) {
+    const Qt::Alignment titleAlignment = icon.isNull() ? Qt::AlignLeft : Qt::AlignHCenter;
+    if (!icon.isNull()) {
         auto *glyph = new QLabel(this);
         glyph->setObjectName(QStringLiteral("dialogIcon"));
-        const QColor color = iconColor.isValid() ? iconColor : theme.scheme.onSecondaryContainer;
-        glyph->setPixmap(Icons::icon(icon, color).pixmap(32, 32));
+        glyph->setPixmap(icon.pixmap(32, 32));
         glyph->setAlignment(Qt::AlignHCenter);
         column->addWidget(glyph);
         column->addSpacing(14);
     }
-    auto *heading = new QLabel(title, this);
-    heading->setProperty("role", QStringLiteral("title"));
-    heading->setFont(uiFont(22, QFont::DemiBold));
-    heading->setAlignment(titleAlignment);
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    column->addSpacing(14);
+    if (!title.isEmpty()) {
+        auto *heading = new QLabel(title, this);
+        heading->setProperty("role", QStringLiteral("title"));
+        heading->setFont(uiFont(22, QFont::DemiBold));
+        heading->setAlignment(titleAlignment);
+        heading->setWordWrap(true);
+        column->addWidget(heading);
+        column->addSpacing(14);
+    }
 
     m_content->setSpacing(12);
     column->addLayout(m_content);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QIcon>
 
 #include <functional>
 
@@ -19,7 +20,10 @@ public:
     enum class ActionKind { Text, Filled };
 
     // `icon` 0 shows no icon; an invalid `iconColor` uses the theme's secondary colour.
+    // An empty title shows no heading.
     DialogFrame(QWidget *parent, const QString &title, char16_t icon = 0, const QColor &iconColor = {});
+    // A dialog headed by a picture (the logo, say) instead of a glyph.
+    DialogFrame(QWidget *parent, const QString &title, const QIcon &icon);
 
     // The column under the title, for the dialog's content.
     QVBoxLayout *content() const { return m_content; }

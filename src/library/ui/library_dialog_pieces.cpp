@@ -1,0 +1,68 @@
+#include "library/ui/library_dialog_pieces.h"
+
+#include "app/ui/icons.h"
+#include "app/ui/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace wordlark {
+
+namespace {
+
+void setTextColor(QWidget *widget, const QColor &color) {
+    widget->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+}
+
+} // namespace
+
+QLabel *makeSectionHeading(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    QFont font = uiFont(12, QFont::Bold);
+    font.setCapitalization(QFont::AllUppercase);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    label->setFont(font);
+    setTextColor(label, currentTheme().scheme.primary);
+    return label;
+}
+
+QLabel *makeNote(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setFont(uiFont(13));
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *makeErrorLine(QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("errorText"));
+    label->setFont(uiFont(13, QFont::DemiBold));
+    label->setWordWrap(true);
+    setTextColor(label, currentTheme().scheme.error);
+    label->hide();
+    return label;
+}
+
+void setErrorLine(QLabel *line, const QString &text) {
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+QLineEdit *makeIconField(char16_t icon, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setFont(uiFont(15));
+    field->addAction(Icons::icon(icon, currentTheme().scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    return field;
+}
+
+QPushButton *makeOutlinedButton(char16_t icon, const QString &label, QWidget *parent) {
+    auto *button = new QPushButton(Icons::icon(icon, currentTheme().scheme.primary), label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    button->setIconSize(QSize(18, 18));
+    style::setVariant(button, "outlined");
+    return button;
+}
+
+} // namespace wordlark

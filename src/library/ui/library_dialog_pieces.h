@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace wordlark {
+
+// Small pieces shared by the library's dialogs, in the theme in force.
+
+// A section heading, shown in capitals.
+QLabel *makeSectionHeading(const QString &text, QWidget *parent);
+// A note in small secondary text, wrapped.
+QLabel *makeNote(const QString &text, QWidget *parent);
+// A wrapped line in the error colour, hidden while it has no text.
+QLabel *makeErrorLine(QWidget *parent);
+// Sets the text of an error line and shows it, or hides it when `text` is empty.
+void setErrorLine(QLabel *line, const QString &text);
+// A text field with a leading icon.
+QLineEdit *makeIconField(char16_t icon, QWidget *parent);
+// An outlined button with a leading icon.
+QPushButton *makeOutlinedButton(char16_t icon, const QString &label, QWidget *parent);
+
+} // namespace wordlark

@@ -1,0 +1,64 @@
+#include "library/ui/skipped_dialog.h"
+
+#include "app/ui/theme.h"
+
+#include <QScreen>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace wordlark {
+
+namespace {
+
+constexpr int kWidth = 540;
+
+// A read-only list as tall as its text, within most of the window's height.
+class SkippedList : public QTextEdit {
+public:
+    explicit SkippedList(QWidget *parent) : QTextEdit(parent) {}
+
+    QSize sizeHint() const override {
+        QTextDocument *doc = document();
+        doc->setTextWidth(viewport()->width() > 0 ? viewport()->width() : kWidth - 48 - 24);
+        const int wanted = int(doc->size().height()) + 2 * frameWidth() + 20;
+        return {kWidth - 48, std::clamp(wanted, 60, heightLimit())};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int heightLimit() const {
+        const QWidget *dialog = window();
+        const QWidget *host = dialog && dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        const int available =
+            host ? host->height() : (screen() ? screen()->availableGeometry().height() : 800);
+        return std::max(160, int(available * 0.8) - 170);
+    }
+};
+
+} // namespace
+
+SkippedDialog::SkippedDialog(QWidget *parent, const ImportResult &result)
+    : DialogFrame(parent, QStringLiteral("Skipped files")), m_lines(skippedLines(result)) {
+    setObjectName(QStringLiteral("skippedDialog"));
+    setFixedWidth(kWidth);
+    auto *list = new SkippedList(this);
+    list->setObjectName(QStringLiteral("skippedList"));
+    list->setReadOnly(true);
+    list->setFont(uiFont(14));
+    // Long file names without spaces still wrap inside the width.
+    list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setPlainText(m_lines.join(QLatin1Char('\n')));
+    content()->addWidget(list, 1);
+    addAction(QStringLiteral("Close"), ActionKind::Filled, QDialog::Accepted);
+}
+
+void showSkipped(QWidget *context, const ImportResult &result) {
+    auto *dialog = new SkippedDialog(context ? context->window() : nullptr, result);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+} // namespace wordlark
