@@ -20,7 +20,7 @@ AddPuzzlesDialog::AddPuzzlesDialog(QWidget *parent)
       m_chooseFiles(makeOutlinedButton(icons::kFolderOpen, QStringLiteral("Choose files…"), this)),
       m_add(new QPushButton(QStringLiteral("Add"), this)), m_error(makeErrorLine(this)) {
     setObjectName(QStringLiteral("addPuzzlesDialog"));
-    setFixedWidth(500);
+    fitDialogWidth(this, 500);
 
     QVBoxLayout *column = content();
     column->addWidget(makeSectionHeading(QStringLiteral("From this computer"), this));

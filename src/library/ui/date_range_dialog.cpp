@@ -49,7 +49,7 @@ DateRangeDialog::DateRangeDialog(QWidget *parent, std::optional<DateRange> curre
       m_first(makeDateField(this, earliest, latest)), m_last(makeDateField(this, earliest, latest)),
       m_calendar(new QCalendarWidget(this)), m_hint(makeNote(QString(), this)) {
     setObjectName(QStringLiteral("dateRangeDialog"));
-    setFixedWidth(420);
+    fitDialogWidth(this, 420);
     const Theme &theme = currentTheme();
 
     m_first->setObjectName(QStringLiteral("firstDay"));

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "library/aes_zip.h"
 #include "library/ui/add_puzzles_dialog.h"
+#include "library/ui/library_dialog_pieces.h"
 #include "library/ui/password_dialog.h"
 #include "library/ui/skipped_dialog.h"
 
@@ -69,7 +70,7 @@ ImportProgressDialog::ImportProgressDialog(QWidget *parent, const QString &label
     setObjectName(QString::fromUtf8("importProgressDialog"));
     setWindowTitle(label);
     setDismissible(false);
-    setFixedWidth(360);
+    fitDialogWidth(this, 360);
     auto *row = new QHBoxLayout;
     row->setSpacing(20);
     row->addWidget(new BusyIndicator(36, this));

@@ -23,7 +23,7 @@ LibraryDialog::LibraryDialog(QWidget *parent, const QString &initialPath, bool f
       m_browse(makeOutlinedButton(icons::kFolderOpen, QStringLiteral("Browse…"), this)),
       m_error(makeErrorLine(this)) {
     setObjectName(QStringLiteral("libraryDialog"));
-    setFixedWidth(520);
+    fitDialogWidth(this, 520);
     setDismissible(!firstRun);
 
     addMessage(

@@ -3,9 +3,12 @@
 #include "app/ui/icons.h"
 #include "app/ui/theme.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace wordlark {
 
@@ -16,6 +19,14 @@ void setTextColor(QWidget *widget, const QColor &color) {
 }
 
 } // namespace
+
+void fitDialogWidth(QDialog *dialog, int preferred) {
+    constexpr int kWindowMargin = 16;
+    const QWidget *host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const int room = host ? host->width() - 2 * kWindowMargin : preferred;
+    dialog->setMinimumWidth(0);
+    dialog->setFixedWidth(std::clamp(room, 300, preferred));
+}
 
 QLabel *makeSectionHeading(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -11,6 +12,8 @@ namespace wordlark {
 
 // Small pieces shared by the library's dialogs, in the theme in force.
 
+// Gives a dialog its preferred width, narrowed to fit a small window beneath it.
+void fitDialogWidth(QDialog *dialog, int preferred);
 // A section heading, shown in capitals.
 QLabel *makeSectionHeading(const QString &text, QWidget *parent);
 // A note in small secondary text, wrapped.

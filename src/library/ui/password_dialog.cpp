@@ -16,7 +16,7 @@ PasswordDialog::PasswordDialog(QWidget *parent, const QString &error)
     : DialogFrame(parent, QStringLiteral("This archive is protected"), icons::kLock),
       m_field(makeIconField(icons::kVpnKey, this)), m_error(makeErrorLine(this)) {
     setObjectName(QStringLiteral("passwordDialog"));
-    setFixedWidth(440);
+    fitDialogWidth(this, 440);
     addMessage(QStringLiteral("Enter its passphrase to add the puzzles inside. WORDLARK doesn't keep it."));
 
     m_field->setObjectName(QStringLiteral("passphraseField"));

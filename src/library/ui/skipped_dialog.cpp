@@ -1,8 +1,10 @@
 #include "library/ui/skipped_dialog.h"
 
 #include "app/ui/theme.h"
+#include "library/ui/library_dialog_pieces.h"
 
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -20,10 +22,12 @@ public:
     explicit SkippedList(QWidget *parent) : QTextEdit(parent) {}
 
     QSize sizeHint() const override {
+        // The dialog's width is fixed; the list takes it less the margins and its own padding.
+        const int width = window()->minimumWidth() - 48;
         QTextDocument *doc = document();
-        doc->setTextWidth(viewport()->width() > 0 ? viewport()->width() : kWidth - 48 - 24);
+        doc->setTextWidth(width - 2 * frameWidth() - 24 - verticalScrollBar()->sizeHint().width());
         const int wanted = int(doc->size().height()) + 2 * frameWidth() + 20;
-        return {kWidth - 48, std::clamp(wanted, 60, heightLimit())};
+        return {width, std::clamp(wanted, 60, heightLimit())};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -42,7 +46,7 @@ private:
 SkippedDialog::SkippedDialog(QWidget *parent, const ImportResult &result)
     : DialogFrame(parent, QStringLiteral("Skipped files")), m_lines(skippedLines(result)) {
     setObjectName(QStringLiteral("skippedDialog"));
-    setFixedWidth(kWidth);
+    fitDialogWidth(this, kWidth);
     auto *list = new SkippedList(this);
     list->setObjectName(QStringLiteral("skippedList"));
     list->setReadOnly(true);
