@@ -65,8 +65,11 @@ QByteArray _asPuz(const QByteArray &bytes, const QString &credit) {
         PuzFile::parse(bytes);
         return bytes;
     }
-    if (looksLikeIpuz(bytes))
-        return ipuzToPuz(bytes, credit);
+    if (looksLikeIpuz(bytes)) {
+        QByteArray converted = ipuzToPuz(bytes, credit);
+        PuzFile::parse(converted);
+        return converted;
+    }
     throw FormatError(QStringLiteral("not a crossword file"));
 }
 

@@ -27,6 +27,7 @@ struct FeedEntry {
     QByteArray title;
     QByteArray link; // as written in the enclosure: relative to the feed
     QDateTime date;
+    QByteArray description = {};
 };
 
 QByteArray rssFeed(const QByteArray &title, const QList<FeedEntry> &entries) {
@@ -34,7 +35,8 @@ QByteArray rssFeed(const QByteArray &title, const QList<FeedEntry> &entries) {
     for (const FeedEntry &entry : entries) {
         xml += "<item><title>" + entry.title + "</title><enclosure url=\"" + entry.link +
                "\" type=\"application/octet-stream\"/><pubDate>" +
-               entry.date.toUTC().toString(Qt::ISODate).toUtf8() + "</pubDate></item>";
+               entry.date.toUTC().toString(Qt::ISODate).toUtf8() + "</pubDate><description>" +
+               entry.description + "</description></item>";
     }
     return xml + "</channel></rss>";
 }
@@ -129,6 +131,11 @@ class SourceFetcherTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // Feed dates are UTC and name the files; the clock is local time.
+        qputenv("TZ", "UTC");
+    }
+
     void newFeedThenNextDay() {
         Fixture f;
         const PuzzleSource source = f.feedOf(10);
@@ -203,6 +210,31 @@ private slots:
         const qsizetype before = f.puzzleRequests().size();
         f.check();
         QCOMPARE(f.puzzleRequests().size() - before, failing);
+    }
+
+    void ipuzIsSavedAsPuzWithItsCredit() {
+        Fixture f;
+        const Json ipuz{{"version", "http://ipuz.org/v2"},
+                        {"kind", {"http://ipuz.org/crossword#1"}},
+                        {"dimensions", {{"width", 3}, {"height", 3}}},
+                        {"title", "Tiny"},
+                        {"puzzle", {{1, 2, 3}, {4, 0, 0}, {5, 0, "#"}}},
+                        {"solution", {{"C", "A", "T"}, {"A", "R", "E"}, {"B", "E", "#"}}},
+                        {"clues",
+                         {{"Across", {{1, "Pet"}, {4, "Exist"}, {5, "Live"}}},
+                          {"Down", {{1, "Taxi"}, {2, "Exist"}, {3, "Tea"}}}}}};
+        f.server.serve("/p/tiny.ipuz", HttpResponse::text(QByteArray::fromStdString(ipuz.dump())));
+        f.entries = {
+            {"Item", "/p/tiny.ipuz", f.clock.now().addSecs(-60), "By Ann &lt;b&gt;for all&lt;/b&gt;"}};
+        f.serveFeed(f.entries);
+        f.publish(
+            {makeSource(QStringLiteral("feed"), SourceKind::rss, f.server.url(QStringLiteral("/feed.xml")))});
+        QCOMPARE(f.check().added, 1);
+        const QString file = QStringLiteral("Sources/Source feed/2024-03-05 - Tiny.puz");
+        QCOMPARE(f.library.files(), QStringList{file});
+        const PuzFile saved = PuzFile::parse(f.library.read(file));
+        QCOMPARE(saved.title(), QStringLiteral("Tiny"));
+        QVERIFY2(saved.notes().contains(QStringLiteral("By Ann for all")), qPrintable(saved.notes()));
     }
 
     void htmlBehindPuzzleLinkIsSkippedOnce() {
