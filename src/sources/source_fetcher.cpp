@@ -48,14 +48,26 @@ bool inLibrary(const LibraryStore &store, const QString &relative) {
     }
 }
 
+// The source was removed from the sources state while its step waited.
+struct SourceGone {};
+
 // Everything one saved puzzle touches. Held by value across awaits; the
 // pointers belong to the caller, who keeps them alive for the whole call.
 struct SaveTarget {
     PuzzleSource source;
-    SourceState *state;
+    SourcesState *sources;
     LibraryStore store;
     ImportResult *result;
     const Clock *clock;
+
+    // Looked up afresh after every wait: the sources screen may remove a
+    // custom feed while it is being fetched. Throws SourceGone.
+    SourceState &state() const {
+        const auto found = sources->states.find(source.id);
+        if (found == sources->states.end())
+            throw SourceGone{};
+        return *found;
+    }
 };
 
 // The .puz bytes of a downloaded file. Throws FormatError when it is not a
@@ -87,10 +99,11 @@ void _save(const QByteArray &puz, const SaveTarget &target, const QString &title
     const std::optional<QString> path =
         savePuzzleBytes(target.store, puz, dateText + QStringLiteral(" - ") + name, *target.result,
                         target.source.folder(), name);
-    target.state->markSeen(link);
+    SourceState &state = target.state();
+    state.markSeen(link);
     if (path) {
-        target.state->files.insert(*path, now);
-        target.state->links.insert(link, *path);
+        state.files.insert(*path, now);
+        state.links.insert(link, *path);
     }
 }
 
@@ -110,7 +123,7 @@ QCoro::Task<> _savePuzzleAt(QString link, SaveTarget target, QString title, std:
     try {
         puz = _asPuz(downloaded.bytes, credit);
     } catch (const FormatError &error) {
-        target.state->markSeen(link);
+        target.state().markSeen(link);
         target.result->skip(title.isEmpty() ? lastPathSegment(address) : title, error.message());
         co_return;
     }
@@ -126,9 +139,8 @@ QCoro::Task<Feed> fetchFeed(QUrl address) {
 QCoro::Task<> _checkFeed(SaveTarget target) {
     QCoro::Task<Feed> fetch = fetchFeed(QUrl(target.source.url));
     const Feed feed = co_await fetch;
-    SourceState *state = target.state;
-    const bool first = !state->lastChecked.has_value();
-    const std::optional<QDateTime> since = autoSince(state->lastChecked);
+    const bool first = !target.state().lastChecked.has_value();
+    const std::optional<QDateTime> since = autoSince(target.state().lastChecked);
     const int limit = first ? kFirstFeedCheckLimit : kFeedCheckLimit;
     int tried = 0;
     int failed = 0;
@@ -139,12 +151,12 @@ QCoro::Task<> _checkFeed(SaveTarget target) {
             break; // the rest waits for the next check
         if (old || full) {
             for (const QUrl &link : item.links)
-                state->markSeen(linkText(link));
+                target.state().markSeen(linkText(link));
             continue;
         }
         for (const QUrl &link : item.links) {
             const QString text = linkText(link);
-            if (state->wasSeen(text))
+            if (target.state().wasSeen(text))
                 continue;
             ++tried;
             try {
@@ -164,9 +176,9 @@ QCoro::Task<> _checkLatest(SaveTarget target) {
     const DownloadResult downloaded = co_await fetch;
     const QByteArray puz = _asPuz(downloaded.bytes, QString());
     const QString key = PuzFile::parse(puz).key();
-    if (target.state->lastKey == key)
+    if (target.state().lastKey == key)
         co_return;
-    target.state->lastKey = key;
+    target.state().lastKey = key;
     _save(puz, target, QString(), target.clock->now(), target.source.url);
 }
 
@@ -198,10 +210,10 @@ QList<QDate> datedWindow(const PuzzleSource &source, const SourceState &state, c
 }
 
 QCoro::Task<> _checkDated(SaveTarget target) {
-    const QList<QDate> dates = datedWindow(target.source, *target.state, target.clock->now());
+    const QList<QDate> dates = datedWindow(target.source, target.state(), target.clock->now());
     for (const QDate &date : dates) {
         const QString address = datedAddress(target.source.url, date);
-        if (target.state->wasSeen(address) || !isWebAddress(QUrl(address)))
+        if (target.state().wasSeen(address) || !isWebAddress(QUrl(address)))
             continue;
         try {
             QCoro::Task<> save =
@@ -239,6 +251,13 @@ QString checkingText(const QString &name) {
 
 QString errorLine(const QString &name, const QString &error) {
     return name + QStringLiteral(": ") + error;
+}
+
+// False for a source removed while an earlier one was checked.
+bool isListed(const SourcesState &state, const QString &id) {
+    const QList<PuzzleSource> sources = state.all();
+    return std::any_of(sources.cbegin(), sources.cend(),
+                       [&](const PuzzleSource &source) { return source.id == id; });
 }
 
 bool isOn(const PuzzleSource &source, const SourceState &state) {
@@ -298,29 +317,34 @@ QCoro::Task<SourcesReport> checkSources(QString libraryPath, SourcesState *state
 
     const QList<PuzzleSource> sources = state->all();
     for (const PuzzleSource &source : sources) {
-        SourceState &sourceState = state->of(source.id);
-        if (!isOn(source, sourceState) || (only && *only != source.id))
+        if ((only && *only != source.id) || !isListed(*state, source.id) ||
+            !isOn(source, state->of(source.id)))
             continue;
         if (status)
             status(checkingText(source.name));
         // One set for all sources, so one check never saves the same puzzle twice.
         ImportResult result{.keys = knownKeys};
+        std::optional<QString> error;
         try {
-            QCoro::Task<> step =
-                checkOne(SaveTarget{source, &sourceState, store, &result, environment.clock});
+            QCoro::Task<> step = checkOne(SaveTarget{source, state, store, &result, environment.clock});
             co_await step;
-            sourceState.lastError.reset();
-        } catch (const UserError &error) {
-            sourceState.lastError = error.message();
+        } catch (const SourceGone &) {
+        } catch (const UserError &failure) {
+            error = failure.message();
         } catch (const std::exception &) {
-            sourceState.lastError = couldNotReach();
+            error = couldNotReach();
         }
-        if (sourceState.lastError)
-            report.errors.append(errorLine(source.name, *sourceState.lastError));
         knownKeys = result.keys;
-        sourceState.lastChecked = environment.now();
         report.added += result.added;
-        report.removed += applyRetention(sourceState, store, finished, started, environment.now());
+        // A feed removed while it was checked leaves no state behind.
+        if (state->states.contains(source.id)) {
+            SourceState &sourceState = state->of(source.id);
+            sourceState.lastError = error;
+            if (error)
+                report.errors.append(errorLine(source.name, *error));
+            sourceState.lastChecked = environment.now();
+            report.removed += applyRetention(sourceState, store, finished, started, environment.now());
+        }
         environment.save(*state);
     }
     co_return report;
@@ -379,13 +403,18 @@ QSet<QString> linksInLibrary(const QString &libraryPath, const SourceState &stat
     return links;
 }
 
-QCoro::Task<ImportResult> downloadFeedItem(QString libraryPath, PuzzleSource source, SourceState *state,
+QCoro::Task<ImportResult> downloadFeedItem(QString libraryPath, PuzzleSource source, SourcesState *state,
                                            FeedItem item, FetchEnvironment environment) {
     ImportResult result;
+    state->of(source.id); // from here on, a missing state means the source was removed
     const SaveTarget target{source, state, LibraryStore(libraryPath), &result, environment.clock};
-    for (const QUrl &link : item.links) {
-        QCoro::Task<> save = _savePuzzleAt(linkText(link), target, item.title, item.date, item.credit);
-        co_await save;
+    try {
+        for (const QUrl &link : item.links) {
+            QCoro::Task<> save = _savePuzzleAt(linkText(link), target, item.title, item.date, item.credit);
+            co_await save;
+        }
+    } catch (const SourceGone &) {
+        // Removed meanwhile: what was saved stays in the library, unremembered.
     }
     co_return result;
 }

@@ -44,7 +44,8 @@ struct FetchEnvironment {
 // new puzzles into the source's folder of the library, remembers what was
 // handled, applies retention and saves the state after each source. A
 // source's failure becomes its lastError and a line of the report; only a
-// failure to delete or save passes to the caller. `state` must outlive the task.
+// failure to delete or save passes to the caller. A source removed from
+// `state` while it is checked is dropped quietly. `state` must outlive the task.
 QCoro::Task<SourcesReport> checkSources(QString libraryPath, SourcesState *state, StemTest finished,
                                         StemTest started, QSet<QString> knownKeys,
                                         std::function<void(const QString &)> status = {},
@@ -65,10 +66,11 @@ QCoro::Task<Feed> browseFeed(PuzzleSource source);
 // The addresses whose downloaded file is still in the library.
 QSet<QString> linksInLibrary(const QString &libraryPath, const SourceState &state);
 
-// Saves every link of one feed item into the source's folder. The first
-// failed download passes to the caller; unreadable files are skips of the
-// result. `state` must outlive the task.
-QCoro::Task<ImportResult> downloadFeedItem(QString libraryPath, PuzzleSource source, SourceState *state,
+// Saves every link of one feed item into the source's folder and remembers it
+// in the source's state, looked up in `state` after every wait (the source may
+// be removed meanwhile). The first failed download passes to the caller;
+// unreadable files are skips of the result. `state` must outlive the task.
+QCoro::Task<ImportResult> downloadFeedItem(QString libraryPath, PuzzleSource source, SourcesState *state,
                                            FeedItem item, FetchEnvironment environment = {});
 
 // Deletes every file the source saved; what was seen stays seen, so checks do

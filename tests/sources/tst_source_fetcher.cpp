@@ -260,8 +260,8 @@ private slots:
 
         // Asked for by hand, it is a skip named after the item.
         FeedItem item{.title = QStringLiteral("Broken"), .date = {}, .credit = {}, .links = {QUrl(link)}};
-        const ImportResult result = test::runTask(
-            downloadFeedItem(f.library.path(), source, &f.state.of(source.id), item, f.environment));
+        const ImportResult result =
+            test::runTask(downloadFeedItem(f.library.path(), source, &f.state, item, f.environment));
         QCOMPARE(result.skipped, QStringList({"Broken: not a crossword file"}));
         QCOMPARE(f.library.files(), QStringList());
     }
@@ -457,6 +457,47 @@ private slots:
         QVERIFY(f.state.of(third.id).files.isEmpty());
     }
 
+    void feedRemovedWhileItIsFetched() {
+        Fixture f;
+        f.feedOf(3);
+        f.publish({});
+        PuzzleSource feed = makeSource(QStringLiteral("custom-1"), SourceKind::rss,
+                                       f.server.url(QStringLiteral("/feed.xml")));
+        feed.custom = true;
+        PuzzleSource later = makeSource(QStringLiteral("custom-2"), SourceKind::latest,
+                                        f.server.url(QStringLiteral("/p/2.puz")));
+        later.custom = true;
+        f.state.custom = {feed, later};
+        f.state.of(feed.id).on = true;
+        f.state.of(later.id).on = true;
+        // The user removes both feeds on the sources screen while the first
+        // one's first puzzle downloads.
+        f.server.route("/p/1.puz", [&f, feed, later](const test::HttpRequest &) {
+            f.state.custom.clear();
+            f.state.states.remove(feed.id);
+            f.state.states.remove(later.id);
+            return HttpResponse::text(puzzleBytes("Puzzle 1"));
+        });
+        const SourcesReport report = f.check();
+        QCOMPARE(report.added, 1);
+        QVERIFY(report.errors.isEmpty());
+        QVERIFY(!f.state.states.contains(feed.id));
+        QVERIFY(!f.state.states.contains(later.id));
+        QCOMPARE(f.puzzleRequests(), QStringList{"/p/1.puz"});
+        QVERIFY(!SourcesState::load(f.environment.sourcesFile).states.contains(feed.id));
+
+        // The same while one item is fetched from the browse page.
+        FeedItem item{.title = QStringLiteral("One"),
+                      .date = {},
+                      .credit = {},
+                      .links = {QUrl(f.server.url(QStringLiteral("/p/1.puz"))),
+                                QUrl(f.server.url(QStringLiteral("/p/2.puz")))}};
+        const ImportResult result =
+            test::runTask(downloadFeedItem(f.library.path(), feed, &f.state, item, f.environment));
+        QCOMPARE(result.added, 1);
+        QVERIFY(!f.state.states.contains(feed.id));
+    }
+
     void fileNamesInTheSourceFolder_data() {
         QTest::addColumn<QString>("sourceName");
         QTest::addColumn<QByteArray>("puzzleTitle");
@@ -604,8 +645,8 @@ private slots:
         const PuzzleSource source = f.feedOf(10);
         const Feed feed = test::runTask(browseFeed(source));
         QCOMPARE(feed.items.size(), 10);
-        const ImportResult result = test::runTask(downloadFeedItem(
-            f.library.path(), source, &f.state.of(source.id), feed.items.at(7), f.environment));
+        const ImportResult result = test::runTask(
+            downloadFeedItem(f.library.path(), source, &f.state, feed.items.at(7), f.environment));
         QCOMPARE(result.added, 1);
         QCOMPARE(linksInLibrary(f.library.path(), f.state.of(source.id)),
                  QSet<QString>{f.server.url(QStringLiteral("/p/8.puz"))});
@@ -614,9 +655,8 @@ private slots:
         HttpResponse missing = HttpResponse::text("gone");
         missing.status = 404;
         f.server.serve("/p/9.puz", missing);
-        QVERIFY_THROWS_EXCEPTION(
-            UserError, test::runTask(downloadFeedItem(f.library.path(), source, &f.state.of(source.id),
-                                                      feed.items.at(8), f.environment)));
+        QVERIFY_THROWS_EXCEPTION(UserError, test::runTask(downloadFeedItem(f.library.path(), source, &f.state,
+                                                                           feed.items.at(8), f.environment)));
     }
 
     void probeErrors_data() {
