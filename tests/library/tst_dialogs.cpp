@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace wordlark;
 using test::TempFolder;
@@ -352,6 +353,9 @@ private slots:
         QCOMPARE(lines.size(), shown);
         QCOMPARE(lines.first(), "file 0.txt: not a .puz, .ipuz, .pdf or .zip file");
         QCOMPARE(lines.last(), last);
+        auto *list = dialog->findChild<QTextEdit *>("skippedList");
+        QVERIFY(list);
+        QCOMPARE(list->toPlainText(), lines.join('\n'));
         QVERIFY(dialog->height() < window.height());
         QPushButton *close = dialog->findChild<QPushButton *>();
         QCOMPARE(close->text(), "Close");

@@ -24,7 +24,7 @@ QIcon glyphIcon(char16_t icon, const QColor &iconColor) {
 DialogFrame::DialogFrame(QWidget *parent, const QString &title, char16_t icon, const QColor &iconColor)
     : DialogFrame(parent, title, glyphIcon(icon, iconColor)) {}
 
-DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &icon)
+DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &icon, int iconSize)
     : QDialog(parent), m_content(new QVBoxLayout), m_actions(new QHBoxLayout) {
     setWindowTitle(title);
     setModal(true);
@@ -39,7 +39,7 @@ DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &ico
     if (!icon.isNull()) {
         auto *glyph = new QLabel(this);
         glyph->setObjectName(QStringLiteral("dialogIcon"));
-        glyph->setPixmap(icon.pixmap(32, 32));
+        glyph->setPixmap(icon.pixmap(iconSize, iconSize));
         glyph->setAlignment(Qt::AlignHCenter);
         column->addWidget(glyph);
         column->addSpacing(14);

@@ -23,7 +23,7 @@ public:
     // An empty title shows no heading.
     DialogFrame(QWidget *parent, const QString &title, char16_t icon = 0, const QColor &iconColor = {});
     // A dialog headed by a picture (the logo, say) instead of a glyph.
-    DialogFrame(QWidget *parent, const QString &title, const QIcon &icon);
+    DialogFrame(QWidget *parent, const QString &title, const QIcon &icon, int iconSize = 32);
 
     // The column under the title, for the dialog's content.
     QVBoxLayout *content() const { return m_content; }

@@ -81,6 +81,7 @@ DateRangeDialog::DateRangeDialog(QWidget *parent, std::optional<DateRange> curre
     QTextCharFormat header;
     header.setForeground(theme.scheme.onSurfaceVariant);
     header.setFontWeight(QFont::DemiBold);
+    header.setBackground(theme.palette.background);
     m_calendar->setHeaderTextFormat(header);
     if (auto *previous = m_calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
         previous->setIcon(Icons::icon(icons::kChevronLeft, theme.scheme.onSurfaceVariant));
@@ -132,24 +133,19 @@ DateRange DateRangeDialog::range() const {
 void DateRangeDialog::pickDay(QDate day) {
     if (!day.isValid())
         return;
-    if (!m_pickingLast || day < m_first->date()) {
-        setRange(day, day);
-        m_pickingLast = true;
-    } else {
-        setRange(m_first->date(), day);
-        m_pickingLast = false;
-    }
+    const bool starting = !m_pickingLast || day < m_first->date();
+    m_pickingLast = starting;
+    setRange(starting ? day : m_first->date(), day);
+    m_calendar->setSelectedDate(day);
 }
 
 void DateRangeDialog::setRange(QDate first, QDate last) {
-    const bool picking = m_pickingLast;
     {
         const QSignalBlocker blockFirst(m_first);
         const QSignalBlocker blockLast(m_last);
         m_first->setDate(first);
         m_last->setDate(last);
     }
-    m_pickingLast = picking;
     m_hint->setText(m_pickingLast ? QStringLiteral("Now pick the last day.")
                                   : QStringLiteral("Pick the first day on the calendar, then the last."));
     paintRange();

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -71,6 +72,8 @@ ImportProgressDialog::ImportProgressDialog(QWidget *parent, const QString &label
     setWindowTitle(label);
     setDismissible(false);
     fitDialogWidth(this, 360);
+    // No title and no actions: even margins around the indicator and the label.
+    layout()->setContentsMargins(28, 28, 28, 6);
     auto *row = new QHBoxLayout;
     row->setSpacing(20);
     row->addWidget(new BusyIndicator(36, this));

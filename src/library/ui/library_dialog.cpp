@@ -18,7 +18,7 @@ namespace wordlark {
 
 LibraryDialog::LibraryDialog(QWidget *parent, const QString &initialPath, bool firstRun)
     : DialogFrame(parent, firstRun ? QStringLiteral("Welcome to WORDLARK") : QStringLiteral("Puzzles folder"),
-                  applicationIcon()),
+                  applicationIcon(), 48),
       m_firstRun(firstRun), m_path(makeIconField(icons::kFolder, this)),
       m_browse(makeOutlinedButton(icons::kFolderOpen, QStringLiteral("Browse…"), this)),
       m_error(makeErrorLine(this)) {

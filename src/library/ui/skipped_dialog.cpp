@@ -5,6 +5,8 @@
 
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -54,7 +56,20 @@ SkippedDialog::SkippedDialog(QWidget *parent, const ImportResult &result)
     // Long file names without spaces still wrap inside the width.
     list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setPlainText(m_lines.join(QLatin1Char('\n')));
+    // A hanging indent and a little space between lines tell wrapped lines apart.
+    QTextBlockFormat line;
+    line.setLeftMargin(16);
+    line.setTextIndent(-16);
+    line.setBottomMargin(3);
+    QTextCursor cursor(list->document());
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (i == 0)
+            cursor.setBlockFormat(line);
+        else
+            cursor.insertBlock(line);
+        cursor.insertText(m_lines[i]);
+    }
+    list->moveCursor(QTextCursor::Start);
     content()->addWidget(list, 1);
     addAction(QStringLiteral("Close"), ActionKind::Filled, QDialog::Accepted);
 }
