@@ -259,6 +259,18 @@ private slots:
         QCOMPARE(library.files(), QStringList{"Added/first.puz"});
     }
 
+    void windowGoneWhileAskingEndsQuietly() {
+        Screen screen;
+        TempFolder files, library;
+        const QString archive = files.write("locked.zip", fixture("aes256.zip"));
+        int rescans = 0;
+        onDialog<PasswordDialog>(this, [&](PasswordDialog *) { screen.window.reset(); });
+        test::runTask(addFiles(screen.window.get(), library.path(), {archive}, {}, [&] { ++rescans; }));
+        QVERIFY(!screen.window);
+        QCOMPARE(rescans, 0);
+        QCOMPARE(library.files(), QStringList());
+    }
+
     void knownPuzzlesCountAsDuplicates() {
         Screen screen;
         TempFolder files, library;

@@ -84,10 +84,7 @@ void AddPuzzlesDialog::submitLink() {
 }
 
 std::optional<AddChoice> askAddPuzzles(QWidget *parent) {
-    AddPuzzlesDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.choice();
+    return askModally(new AddPuzzlesDialog(parent), [](AddPuzzlesDialog &dialog) { return dialog.choice(); });
 }
 
 } // namespace wordlark

@@ -167,10 +167,8 @@ void DateRangeDialog::paintRange() {
 
 std::optional<DateRange> askDateRange(QWidget *parent, std::optional<DateRange> current, QDate earliest,
                                       QDate latest) {
-    DateRangeDialog dialog(parent, current, earliest, latest);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.range();
+    return askModally(new DateRangeDialog(parent, current, earliest, latest),
+                      [](DateRangeDialog &dialog) { return std::optional<DateRange>(dialog.range()); });
 }
 
 } // namespace wordlark

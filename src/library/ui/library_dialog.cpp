@@ -86,10 +86,8 @@ void LibraryDialog::reject() {
 }
 
 std::optional<QString> askLibraryFolder(QWidget *parent, const QString &initialPath, bool firstRun) {
-    LibraryDialog dialog(parent, initialPath, firstRun);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.chosenPath();
+    return askModally(new LibraryDialog(parent, initialPath, firstRun),
+                      [](LibraryDialog &dialog) { return dialog.chosenPath(); });
 }
 
 } // namespace wordlark

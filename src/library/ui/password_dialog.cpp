@@ -67,10 +67,8 @@ void PasswordDialog::unlock() {
 }
 
 std::optional<QString> askPassphrase(QWidget *parent, const QString &error) {
-    PasswordDialog dialog(parent, error);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.passphrase();
+    return askModally(new PasswordDialog(parent, error),
+                      [](PasswordDialog &dialog) { return dialog.passphrase(); });
 }
 
 } // namespace wordlark
