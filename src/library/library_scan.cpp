@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
+#include <vector>
 
 namespace wordlark {
 
@@ -51,8 +53,10 @@ QStringList listFiles(const QString &libraryPath) {
     if (error)
         fail(error);
     for (const fs::recursive_directory_iterator end; it != end;) {
-        std::error_code statusError;
-        if (fs::is_regular_file(it->symlink_status(statusError)) && !statusError)
+        // The entry's type comes from the directory listing itself, so this
+        // costs no extra system call per file.
+        std::error_code typeError;
+        if (!it->is_symlink(typeError) && !typeError && it->is_regular_file(typeError) && !typeError)
             files.append(QDir::toNativeSeparators(fromNative(it->path())));
         it.increment(error);
         if (error)
@@ -135,13 +139,13 @@ void _describe(Entry &entry, const std::optional<QByteArray> &bytes) {
         try {
             if (!bytes)
                 throw FormatError(QStringLiteral("unreadable"));
-            const PuzFile puz = PuzFile::parse(*bytes);
-            entry.title = puz.title();
-            entry.author = puz.author();
-            entry.notes = puz.notes();
-            entry.copyright = puz.copyright();
-            entry.size = QString::number(puz.width()) + QChar(0x00D7) + QString::number(puz.height());
-            entry.key = puz.key();
+            const PuzSummary puz = PuzSummary::read(*bytes);
+            entry.title = puz.title;
+            entry.author = puz.author;
+            entry.notes = puz.notes;
+            entry.copyright = puz.copyright;
+            entry.size = QString::number(puz.width) + QChar(0x00D7) + QString::number(puz.height);
+            entry.key = puz.key;
         } catch (const std::exception &) {
             entry.puzPath.reset();
             entry.puzBytes.reset();
@@ -168,9 +172,18 @@ bool listedBefore(const Entry &a, const Entry &b) {
     return a.title < b.title;
 }
 
+// Sorts positions rather than entries: moving whole entries around is what
+// sorting a large library would spend its time on.
 QList<Entry> _sorted(QList<Entry> entries) {
-    std::sort(entries.begin(), entries.end(), listedBefore);
-    return entries;
+    std::vector<qsizetype> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](qsizetype a, qsizetype b) { return listedBefore(entries.at(a), entries.at(b)); });
+    QList<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const qsizetype index : order)
+        sorted.append(std::move(entries[index]));
+    return sorted;
 }
 
 void readAndDescribe(Entry &entry) {

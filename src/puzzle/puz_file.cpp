@@ -46,6 +46,13 @@ public:
         return decodeUtf8OrLatin1(raw);
     }
 
+    void skip() {
+        if (m_position >= m_bytes.size())
+            return;
+        const qsizetype end = m_bytes.indexOf('\0', m_position);
+        m_position = end < 0 ? m_bytes.size() : end + 1;
+    }
+
     qsizetype position() const { return m_position; }
 
 private:
@@ -105,38 +112,96 @@ ExtraSections readExtraSections(const QByteArray &bytes, qsizetype position, int
     return sections;
 }
 
+// The checks every reader of the format makes before trusting the header.
+struct Header {
+    int width = 0;
+    int height = 0;
+    int clueCount = 0;
+    QByteArrayView solution;
+
+    int squares() const { return width * height; }
+    qsizetype stringsStart() const { return kHeaderSize + 2 * squares(); }
+};
+
+Header readHeader(const QByteArray &bytes) {
+    if (bytes.size() > kMaxFileSize)
+        throw FormatError(QStringLiteral("File is too large to be a crossword"));
+    if (bytes.size() < kHeaderSize || bytes.mid(2, 11) != "ACROSS&DOWN")
+        throw FormatError(QStringLiteral("Not an Across Lite .puz file"));
+
+    Header header;
+    header.width = quint8(bytes[0x2C]);
+    header.height = quint8(bytes[0x2D]);
+    if (header.width == 0 || header.width > kMaxGridSide || header.height == 0 ||
+        header.height > kMaxGridSide)
+        throw FormatError(QStringLiteral("Grid size is out of range"));
+    const int n = header.squares();
+    header.clueCount = readU16(bytes, 0x2E);
+    if (header.clueCount > 2 * n)
+        throw FormatError(QStringLiteral("Too many clues for the grid"));
+    if (bytes.size() < kHeaderSize + 2 * n)
+        throw FormatError(QStringLiteral("File is cut short"));
+
+    header.solution = QByteArrayView(bytes.constData() + kHeaderSize, n);
+    for (const char byte : header.solution) {
+        if (quint8(byte) < 0x20 || quint8(byte) > 0x7E)
+            throw FormatError(QStringLiteral("Unreadable answer grid"));
+    }
+    return header;
+}
+
+QString identityOf(const Header &header, const QString &rawTitle, const QString &rawAuthor) {
+    return QString::number(header.width) + QChar(0x00D7) + QString::number(header.height) + QLatin1Char('|') +
+           QString::fromLatin1(header.solution) + QLatin1Char('|') + rawTitle.trimmed() + QLatin1Char('|') +
+           rawAuthor.trimmed();
+}
+
+QString cleanTitle(const QString &raw) {
+    return cleanText(raw, 120);
+}
+QString cleanAuthor(const QString &raw) {
+    return cleanText(raw, 120);
+}
+QString cleanCopyright(const QString &raw) {
+    return cleanText(raw, 200);
+}
+QString cleanNotes(const QString &raw) {
+    return cleanText(raw, 4000, {.multiline = true});
+}
+
 } // namespace
 
 bool PuzFile::looksLikePuz(const QByteArray &bytes) {
     return bytes.size() >= 14 && bytes.mid(2, 11) == "ACROSS&DOWN";
 }
 
+PuzSummary PuzSummary::read(const QByteArray &bytes) {
+    const Header header = readHeader(bytes);
+    StringReader strings(bytes, header.stringsStart());
+    const QString rawTitle = strings.next();
+    const QString rawAuthor = strings.next();
+    const QString rawCopyright = strings.next();
+    for (int i = 0; i < header.clueCount; ++i)
+        strings.skip();
+    return PuzSummary{.width = header.width,
+                      .height = header.height,
+                      .title = cleanTitle(rawTitle),
+                      .author = cleanAuthor(rawAuthor),
+                      .copyright = cleanCopyright(rawCopyright),
+                      .notes = cleanNotes(strings.next()),
+                      .key = fnv1aKey(identityOf(header, rawTitle, rawAuthor))};
+}
+
 PuzFile PuzFile::parse(const QByteArray &bytes) {
-    if (bytes.size() > kMaxFileSize)
-        throw FormatError(QStringLiteral("File is too large to be a crossword"));
-    if (bytes.size() < kHeaderSize || bytes.mid(2, 11) != "ACROSS&DOWN")
-        throw FormatError(QStringLiteral("Not an Across Lite .puz file"));
-
+    const Header header = readHeader(bytes);
     PuzFile puz;
-    puz.m_width = quint8(bytes[0x2C]);
-    puz.m_height = quint8(bytes[0x2D]);
-    if (puz.m_width == 0 || puz.m_width > kMaxGridSide || puz.m_height == 0 || puz.m_height > kMaxGridSide)
-        throw FormatError(QStringLiteral("Grid size is out of range"));
-    const int n = puz.m_width * puz.m_height;
-    const int clueCount = readU16(bytes, 0x2E);
-    if (clueCount > 2 * n)
-        throw FormatError(QStringLiteral("Too many clues for the grid"));
-    if (bytes.size() < kHeaderSize + 2 * n)
-        throw FormatError(QStringLiteral("File is cut short"));
+    puz.m_width = header.width;
+    puz.m_height = header.height;
+    const int n = header.squares();
+    const int clueCount = header.clueCount;
+    puz.m_solution = QString::fromLatin1(header.solution);
 
-    const QByteArrayView solutionBytes(bytes.constData() + kHeaderSize, n);
-    for (const char byte : solutionBytes) {
-        if (quint8(byte) < 0x20 || quint8(byte) > 0x7E)
-            throw FormatError(QStringLiteral("Unreadable answer grid"));
-    }
-    puz.m_solution = QString::fromLatin1(solutionBytes);
-
-    StringReader strings(bytes, kHeaderSize + 2 * n);
+    StringReader strings(bytes, header.stringsStart());
     const QString rawTitle = strings.next();
     const QString rawAuthor = strings.next();
     const QString rawCopyright = strings.next();
@@ -145,10 +210,10 @@ PuzFile PuzFile::parse(const QByteArray &bytes) {
         puz.m_clues.append(cleanText(strings.next(), 500));
     const QString rawNotes = strings.next();
 
-    puz.m_title = cleanText(rawTitle, 120);
-    puz.m_author = cleanText(rawAuthor, 120);
-    puz.m_copyright = cleanText(rawCopyright, 200);
-    puz.m_notes = cleanText(rawNotes, 4000, {.multiline = true});
+    puz.m_title = cleanTitle(rawTitle);
+    puz.m_author = cleanAuthor(rawAuthor);
+    puz.m_copyright = cleanCopyright(rawCopyright);
+    puz.m_notes = cleanNotes(rawNotes);
 
     const ExtraSections sections = readExtraSections(bytes, strings.position(), n);
 
@@ -173,9 +238,7 @@ PuzFile PuzFile::parse(const QByteArray &bytes) {
         puz.m_answers.append(QString(letter.toUpper()));
     }
 
-    puz.m_identity = QString::number(puz.m_width) + QChar(0x00D7) + QString::number(puz.m_height) +
-                     QLatin1Char('|') + puz.m_solution + QLatin1Char('|') + rawTitle.trimmed() +
-                     QLatin1Char('|') + rawAuthor.trimmed();
+    puz.m_identity = identityOf(header, rawTitle, rawAuthor);
     return puz;
 }
 

@@ -64,6 +64,22 @@ private:
     QString m_identity;
 };
 
+// What a library listing shows of a .puz file, read without building its grid
+// and clues. Accepts and refuses exactly the files PuzFile::parse does, with the
+// same texts and key.
+struct PuzSummary {
+    int width = 0;
+    int height = 0;
+    QString title;
+    QString author;
+    QString copyright;
+    QString notes;
+    QString key;
+
+    // Throws FormatError with one of the reader's messages.
+    static PuzSummary read(const QByteArray &bytes);
+};
+
 // Numbers a grid given its block flags (one per square), handing out `clues`
 // in order; PuzFile::number() and the .ipuz converter share it.
 Numbering numberGrid(int width, int height, const QList<bool> &blocks, const QStringList &clues);

@@ -10,6 +10,7 @@ namespace wordlark {
 namespace {
 
 constexpr qint64 kPuzLimit = 1048576;
+constexpr qint64 kFirstRead = 65536;
 
 } // namespace
 
@@ -17,7 +18,16 @@ QByteArray readBoundedFile(const QString &path, qint64 limit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw UserError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-    return file.read(limit + 1);
+    // Most files fit the first read, so their size is never asked for: that
+    // would cost a system call per file when a library is scanned.
+    QByteArray bytes(qMin(kFirstRead, limit + 1), Qt::Uninitialized);
+    const qint64 got = file.read(bytes.data(), bytes.size());
+    if (got < 0)
+        throw UserError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    bytes.resize(got);
+    if (got == kFirstRead && got <= limit)
+        bytes += file.read(limit + 1 - got);
+    return bytes;
 }
 
 QByteArray readCrosswordFile(const QString &path) {

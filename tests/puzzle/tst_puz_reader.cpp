@@ -19,6 +19,15 @@ QString parseError(const QByteArray &bytes) {
     return {};
 }
 
+QString summaryError(const QByteArray &bytes) {
+    try {
+        PuzSummary::read(bytes);
+    } catch (const FormatError &error) {
+        return error.message();
+    }
+    return {};
+}
+
 // A square grid of `side` letters, every word clued.
 PuzBuilder openGrid(int side) {
     PuzBuilder b;
@@ -128,6 +137,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         QCOMPARE(parseError(bytes), message);
+        QCOMPARE(summaryError(bytes), message);
     }
 
     void fileEndingEarlyGivesEmptyTexts() {
@@ -278,7 +288,8 @@ private slots:
         QVERIFY(!PuzFile::looksLikePuz("{\"version\":\"http://ipuz.org/v2\"}"));
     }
 
-    // Bad input never crashes: it parses or it fails with a format error.
+    // Bad input never crashes: it parses or it fails with a format error, and
+    // the library's summary reader accepts, refuses and describes it alike.
     void survivesRandomAndMutatedBytes() {
         QRandomGenerator random(20241215);
         const QList<QByteArray> seeds{
@@ -309,14 +320,23 @@ private slots:
                 for (char &c : bytes)
                     c = char(random.bounded(256));
             }
-            try {
-                const PuzFile puz = PuzFile::parse(bytes);
-                QCOMPARE(puz.answers().size(), puz.squareCount());
-                QCOMPARE(puz.key().size(), 16);
-                puz.number();
-                ++parsed;
-            } catch (const FormatError &) {
-            }
+            const QString error = parseError(bytes);
+            QCOMPARE(summaryError(bytes), error);
+            if (!error.isEmpty())
+                continue;
+            const PuzFile puz = PuzFile::parse(bytes);
+            QCOMPARE(puz.answers().size(), puz.squareCount());
+            QCOMPARE(puz.key().size(), 16);
+            puz.number();
+            const PuzSummary summary = PuzSummary::read(bytes);
+            QCOMPARE(summary.width, puz.width());
+            QCOMPARE(summary.height, puz.height());
+            QCOMPARE(summary.title, puz.title());
+            QCOMPARE(summary.author, puz.author());
+            QCOMPARE(summary.copyright, puz.copyright());
+            QCOMPARE(summary.notes, puz.notes());
+            QCOMPARE(summary.key, puz.key());
+            ++parsed;
         }
         QVERIFY(parsed > 0);
     }
