@@ -251,7 +251,15 @@ private slots:
         for (int i = 0; i < 100; ++i) {
             silent.push_back(std::make_unique<RawPeer>(server->port()));
             QVERIFY(silent.back()->upgrade("/join/" + room.code.toLatin1()));
-            room.host->send(Json{{"t", "admit"}, {"cid", room.host->next()["cid"]}});
+            // On a slow machine earlier silent peers are already being closed
+            // for missed pings, so the host's "close" messages come in between.
+            Json open;
+            do
+                open = room.host->next();
+            while (open.is_object() && open.value("t", "") == "close");
+            QVERIFY(open.is_object());
+            QCOMPARE(QByteArray::fromStdString(open.value("t", "")), QByteArray("open"));
+            room.host->send(Json{{"t", "admit"}, {"cid", open["cid"]}});
         }
         // Meanwhile the game goes on, pings answered by Qt's client.
         for (int i = 0; i < 5; ++i) {
