@@ -1,5 +1,6 @@
 #include "library/home_state.h"
 
+#include "base/errors.h"
 #include "game/format_time.h"
 #include "library/date_texts.h"
 
@@ -77,7 +78,7 @@ void HomeState::setSearch(const QString &text) {
     touch();
 }
 
-void HomeState::setDateRange(std::optional<DateRange> range) {
+void HomeState::setDateRange(std::optional<DayRange> range) {
     m_dateRange = range;
     touch();
 }
@@ -206,13 +207,13 @@ QString HomeState::ratingLabel(int filter) {
     return QString::number(filter) + QStringLiteral("\u2605 & up");
 }
 
-std::optional<DateRange> HomeState::dateSpan() const {
-    std::optional<DateRange> span;
+std::optional<DayRange> HomeState::dateSpan() const {
+    std::optional<DayRange> span;
     for (const Entry &entry : m_entries) {
         if (!entry.date)
             continue;
         if (!span)
-            span = DateRange{*entry.date, *entry.date};
+            span = DayRange{*entry.date, *entry.date};
         span->first = std::min(span->first, *entry.date);
         span->last = std::max(span->last, *entry.date);
     }
@@ -231,7 +232,12 @@ QString HomeState::label(const Entry &entry) {
 
 void HomeState::save() {
     touch();
-    m_settings.save();
+    try {
+        m_settings.save();
+    } catch (const std::exception &error) {
+        const auto *own = dynamic_cast<const Error *>(&error);
+        emit saveFailed(own ? own->message() : QString::fromLocal8Bit(error.what()));
+    }
 }
 
 void HomeState::touch() {

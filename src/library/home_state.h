@@ -18,10 +18,10 @@
 namespace wordlark {
 
 // The date filter: both days included.
-struct DateRange {
+struct DayRange {
     QDate first;
     QDate last;
-    bool operator==(const DateRange &) const = default;
+    bool operator==(const DayRange &) const = default;
 };
 
 // What marking a puzzle done changed, so that it can be undone.
@@ -66,8 +66,8 @@ public:
     // Filters.
     const QString &search() const { return m_search; }
     void setSearch(const QString &text);
-    const std::optional<DateRange> &dateRange() const { return m_dateRange; }
-    void setDateRange(std::optional<DateRange> range);
+    const std::optional<DayRange> &dateRange() const { return m_dateRange; }
+    void setDateRange(std::optional<DayRange> range);
     int ratingFilter() const { return m_ratingFilter; }
     void setRatingFilter(int filter);
     bool hideCompleted() const { return m_settings.hideCompleted; }
@@ -98,7 +98,7 @@ public:
     QString ratingLabel() const;
     static QString ratingLabel(int filter);
     // The earliest and latest dates of the entries, when any has one.
-    std::optional<DateRange> dateSpan() const;
+    std::optional<DayRange> dateSpan() const;
     // Whether restarting the entry means anything.
     bool restartOffered(const Entry &entry) const;
     // "“Title”", or "this puzzle" without a title.
@@ -120,6 +120,8 @@ public:
 
 signals:
     void changed();
+    // The settings could not be written; the change stays in memory.
+    void saveFailed(const QString &message);
 
 private:
     void save();
@@ -136,7 +138,7 @@ private:
     bool m_scanning = true;
     QString m_search;
     QStringList m_words;
-    std::optional<DateRange> m_dateRange;
+    std::optional<DayRange> m_dateRange;
     int m_ratingFilter = kAnyRating;
     mutable QList<int> m_filtered;
     mutable bool m_filteredValid = false;

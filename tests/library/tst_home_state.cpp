@@ -168,7 +168,7 @@ void TestHomeState::filters() {
     state().setSearch(search);
     state().setRatingFilter(rating);
     if (range)
-        state().setDateRange(DateRange{QDate(2024, 3, 1), QDate(2024, 3, 31)});
+        state().setDateRange(DayRange{QDate(2024, 3, 1), QDate(2024, 3, 31)});
     state().setHideCompleted(hideCompleted);
     QCOMPARE(stemsShown(), shown);
     QCOMPARE(state().shownText(), QString::number(state().filtered().size()) + " shown");
@@ -224,14 +224,14 @@ void TestHomeState::countTexts() {
 
 void TestHomeState::labels() {
     QCOMPARE(state().dateLabel(), "Any date");
-    state().setDateRange(DateRange{QDate(2024, 3, 1), QDate(2024, 3, 9)});
+    state().setDateRange(DayRange{QDate(2024, 3, 1), QDate(2024, 3, 9)});
     QCOMPARE(state().dateLabel(), "Mar 1, 2024 – Mar 9, 2024");
     QCOMPARE(HomeState::ratingLabel(0), "Any rating");
     QCOMPARE(HomeState::ratingLabel(-1), "Unrated");
     QCOMPARE(HomeState::ratingLabel(4), "4★ & up");
     QCOMPARE(HomeState::label(state().entries()[2]), "“Garden Party”");
     QCOMPARE(HomeState::label(entry("x", "")), "this puzzle");
-    QCOMPARE(state().dateSpan(), (DateRange{QDate(2024, 2, 10), QDate(2024, 3, 5)}));
+    QCOMPARE(state().dateSpan(), (DayRange{QDate(2024, 2, 10), QDate(2024, 3, 5)}));
     state().setEntries({entry("x", "X")});
     QVERIFY(!state().dateSpan());
 }

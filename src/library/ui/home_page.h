@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/settings.h"
+#include "app/ui/navigator.h"
+#include "base/clock.h"
+#include "library/home_state.h"
+#include "puzzle/puz_file.h"
+#include "render/ui/print_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVariantAnimation;
+
+namespace wordlark {
+
+class DropOverlay;
+class FilterBar;
+class HomeHeader;
+class LibraryListModel;
+class LibraryListView;
+class PageKeys;
+class SuggestionCard;
+
+// The home screen: the library with its suggestion card, filters and list, in
+// a wide or a compact layout, and everything done from there: choosing the
+// library folder, scanning, opening a puzzle on the solver page, marking
+// done, rating, restarting, deleting, printing and adding puzzles.
+class HomePage : public Page {
+    Q_OBJECT
+public:
+    static constexpr int kCompactWidth = 720;
+    static constexpr int kScrollTopMs = 300;
+
+    struct Options {
+        Clock *clock = &systemClock();
+        QString progressFolder = Settings::progressFolder();
+        PrintService::ChoosePrinter choosePrinter = PrintService::showPrintDialog;
+    };
+
+    explicit HomePage(Settings &settings, Options options = {}, QWidget *parent = nullptr);
+    ~HomePage() override;
+
+    HomeState &state() { return *m_state; }
+    bool isCompact() const { return m_compact; }
+    bool isPrinting() const { return m_printing; }
+    bool isDragging() const;
+
+    // Pieces of the layout in force, for tests and screenshots.
+    HomeHeader *header() const;
+    FilterBar *filters() const;
+    SuggestionCard *card() const;
+    LibraryListView *list() const;
+    QWidget *body() const;
+    QWidget *scanningView() const { return m_scanningView; }
+    QWidget *emptyView() const { return m_emptyView; }
+    QLabel *emptyText() const { return m_emptyText; }
+    QPushButton *emptyButton() const { return m_emptyButton; }
+    QLabel *noMatchLabel() const;
+    QScrollArea *compactScroll() const { return m_compactScroll; }
+
+    // Actions.
+    QCoro::Task<> start();
+    QCoro::Task<> rescan();
+    // Opens the entry at that index of state().entries(), or the suggestion.
+    void play(std::optional<int> entryIndex = std::nullopt);
+    // False when there was nothing left to suggest.
+    bool randomize(bool silent = false);
+    void markDone();
+    void restart(Entry entry);
+    void remove(Entry entry);
+    void print();
+    void pickRange();
+    void changeLibrary();
+    void pickFiles();
+    void addFiles(QStringList paths);
+    // The popup of a row, opened at `globalPos`.
+    QMenu *openRowMenu(int entryIndex, const QPoint &globalPos);
+    // The entry's parsed puzzle, read once; nullptr for a PDF-only or unreadable one.
+    const PuzFile *puzFor(const Entry &entry);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void build();
+    QWidget *buildWide();
+    QWidget *buildCompact();
+    void connectCard(SuggestionCard *card);
+    void connectFilters(FilterBar *filters);
+    void connectList(LibraryListView *list);
+    void refresh();
+    void updateLayout();
+    void scrollToTop();
+    bool _onKey(QKeyEvent *event);
+    std::optional<QString> _askLibrary(bool firstRun);
+    QCoro::Task<> _rescanAndSuggest();
+    void notice(const QString &text);
+    bool hasLibrary() const { return m_settings.libraryPath.has_value(); }
+
+    Settings &m_settings;
+    Options m_options;
+    std::unique_ptr<HomeState> m_state;
+    QHash<QString, std::optional<PuzFile>> m_puzzles;
+    bool m_compact = false;
+    bool m_started = false;
+    bool m_printing = false;
+    int m_scanGeneration = 0;
+
+    QStackedWidget *m_headers;
+    HomeHeader *m_wideHeader;
+    HomeHeader *m_compactHeader;
+    QStackedWidget *m_body;
+    QWidget *m_scanningView;
+    QWidget *m_emptyView;
+    QLabel *m_emptyText;
+    QPushButton *m_emptyButton;
+    QWidget *m_wide;
+    QWidget *m_compactView;
+    QScrollArea *m_compactScroll;
+    LibraryListModel *m_model;
+    SuggestionCard *m_wideCard;
+    SuggestionCard *m_compactCard;
+    FilterBar *m_wideFilters;
+    FilterBar *m_compactFilters;
+    LibraryListView *m_wideList;
+    LibraryListView *m_compactList;
+    QStackedWidget *m_wideListStack;
+    QLabel *m_wideNoMatch;
+    QLabel *m_compactNoMatch;
+    DropOverlay *m_drop;
+    QVariantAnimation *m_scrollAnimation;
+    PageKeys *m_keys = nullptr;
+};
+
+} // namespace wordlark
