@@ -1,6 +1,7 @@
 #include "app/license_registry.h"
 #include "app/steam.h"
 #include "app/ui/wordlark_app.h"
+#include "library/ui/home_page.h"
 #include "net/invite_listener.h"
 #include "net/pending_join.h"
 #include "net/url_scheme.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[]) {
 #endif
 
     wordlark::WordlarkApp window(steam.personaName());
+    window.setHomePage([](wordlark::Settings &settings) { return new wordlark::HomePage(settings); });
     QObject::connect(&wordlark::pendingJoin(), &wordlark::PendingJoin::changed, &window, [&window] {
         if (!wordlark::pendingJoin().value())
             return;

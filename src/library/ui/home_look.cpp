@@ -3,9 +3,14 @@
 #include "app/ui/icons.h"
 #include "app/ui/theme.h"
 
+#include "app/theme_choice.h"
+#include "game/ui/theme_watch.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+#include <QWidget>
 
 namespace wordlark::home_look {
 
@@ -84,6 +89,13 @@ void paintPill(QPainter &painter, const QRectF &area, const QString &text, const
     painter.setFont(pillFont());
     painter.drawText(area, Qt::AlignCenter, text);
     painter.restore();
+}
+
+void followTheme(QWidget *widget, std::function<void()> restyle) {
+    onThemeChange(widget, restyle);
+    // The palette event does not reach every widget; the choice itself does.
+    QObject::connect(&themeChoice(), &ThemeChoice::changed, widget,
+                     [widget, restyle] { QTimer::singleShot(0, widget, restyle); });
 }
 
 } // namespace wordlark::home_look

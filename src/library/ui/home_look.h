@@ -4,7 +4,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
+class QWidget;
 
 namespace wordlark {
 
@@ -36,11 +39,14 @@ int starAt(const QRectF &area, qreal x);
 // A done checkbox.
 void paintCheckbox(QPainter &painter, const QRectF &box, bool checked);
 // A thin amber bar filled to `fraction`.
-void paintProgressBar(QPainter &painter, const QRectF &area, double fraction, QColor color = QColor::fromRgb(kAmber));
+void paintProgressBar(QPainter &painter, const QRectF &area, double fraction,
+                      QColor color = QColor::fromRgb(kAmber));
 // A fully rounded label: the text in `color` on the same colour at 12 %.
 void paintPill(QPainter &painter, const QRectF &area, const QString &text, const QColor &color);
 // The width a pill needs for `text`.
 qreal pillWidth(const QString &text);
+// Runs `restyle` after every theme switch, while `widget` lives.
+void followTheme(QWidget *widget, std::function<void()> restyle);
 } // namespace home_look
 
 } // namespace wordlark

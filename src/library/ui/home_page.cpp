@@ -13,6 +13,7 @@
 #include "library/date_texts.h"
 #include "library/library_scan.h"
 #include "library/ui/date_range_dialog.h"
+#include "library/ui/home_look.h"
 #include "library/ui/home_widgets.h"
 #include "library/ui/import_run.h"
 #include "library/ui/library_dialog.h"
@@ -56,16 +57,19 @@ QLabel *noMatch(QWidget *parent) {
 
 } // namespace
 
+HomePage::HomePage(Settings &settings, QWidget *parent) : HomePage(settings, Options(), parent) {}
+
 HomePage::HomePage(Settings &settings, Options options, QWidget *parent)
     : Page(parent), m_settings(settings), m_options(std::move(options)),
       m_state(std::make_unique<HomeState>(settings, m_options.progressFolder, *m_options.clock)) {
     setAcceptDrops(true);
     build();
     connect(m_state.get(), &HomeState::changed, this, &HomePage::refresh);
-    connect(m_state.get(), &HomeState::saveFailed, this,
-            [this](const QString &message) { notice(QStringLiteral("Could not save the settings: ") + message); });
+    connect(m_state.get(), &HomeState::saveFailed, this, [this](const QString &message) {
+        notice(QStringLiteral("Could not save the settings: ") + message);
+    });
     m_keys = new PageKeys(this, [this](QKeyEvent *event) { return _onKey(event); });
-    onThemeChange(this, [this] { refresh(); });
+    home_look::followTheme(this, [this] { refresh(); });
     refresh();
 }
 
@@ -190,7 +194,8 @@ QWidget *HomePage::buildCompact() {
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(10);
-    m_compactCard = new SuggestionCard(*m_state, [this](const Entry &entry) { return puzFor(entry); }, true, column);
+    m_compactCard = new SuggestionCard(
+        *m_state, [this](const Entry &entry) { return puzFor(entry); }, true, column);
     auto *cardRow = new QHBoxLayout;
     cardRow->setContentsMargins(12, 0, 12, 0);
     cardRow->addWidget(m_compactCard);
@@ -288,9 +293,10 @@ void HomePage::refresh() {
         shown = m_scanningView;
     } else if (m_state->entries().isEmpty()) {
         shown = m_emptyView;
-        m_emptyText->setText(library ? QStringLiteral("Drop .puz, .pdf or .zip files here, or add them to\n") +
-                                           *m_settings.libraryPath
-                                     : QStringLiteral("Choose a puzzles folder to get started."));
+        m_emptyText->setText(library
+                                 ? QStringLiteral("Drop .puz, .pdf or .zip files here, or add them to\n") +
+                                       *m_settings.libraryPath
+                                 : QStringLiteral("Choose a puzzles folder to get started."));
         m_emptyButton->setText(library ? QStringLiteral("Add puzzles") : QStringLiteral("Choose folder"));
     } else {
         shown = m_compact ? m_compactView : m_wide;
@@ -393,12 +399,13 @@ QCoro::Task<> HomePage::rescan() {
         co_return;
     if (failure) {
         m_state->setScanning(false);
-        showNotice(this, Notice{QStringLiteral("Could not scan the library: ") + *failure, QStringLiteral("Retry"),
-                                [self] {
-                                    if (self)
-                                        self->rescan();
-                                },
-                                true});
+        showNotice(this,
+                   Notice{QStringLiteral("Could not scan the library: ") + *failure, QStringLiteral("Retry"),
+                          [self] {
+                              if (self)
+                                  self->rescan();
+                          },
+                          true});
         co_return;
     }
     m_state->setEntries(std::move(entries));
@@ -544,7 +551,8 @@ void HomePage::print() {
         if (entry.pdfPath)
             bytes = Entry::readPdf(*entry.pdfPath);
         else if (const PuzFile *puzzle = puzFor(entry))
-            bytes = PuzRenderer::render(*puzzle, entry.date ? std::optional(longDate(*entry.date)) : std::nullopt);
+            bytes = PuzRenderer::render(*puzzle,
+                                        entry.date ? std::optional(longDate(*entry.date)) : std::nullopt);
         else if (entry.officialPdfPath)
             bytes = Entry::readPdf(*entry.officialPdfPath);
         if (bytes.isEmpty())

@@ -47,7 +47,8 @@ public:
         PrintService::ChoosePrinter choosePrinter = PrintService::showPrintDialog;
     };
 
-    explicit HomePage(Settings &settings, Options options = {}, QWidget *parent = nullptr);
+    explicit HomePage(Settings &settings, QWidget *parent = nullptr);
+    HomePage(Settings &settings, Options options, QWidget *parent = nullptr);
     ~HomePage() override;
 
     HomeState &state() { return *m_state; }

@@ -46,13 +46,14 @@ QIcon starsIcon(int count) {
 QString chipStyle() {
     const ColorScheme &s = currentTheme().scheme;
     QColor border = s.outlineVariant;
-    return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 5px 12px; color: %2; "
-                          "background-color: %3; }"
-                          "QToolButton::menu-indicator { image: none; width: 0px; }"
-                          "QToolButton:checked { background-color: %4; color: %5; border-color: %4; }"
-                          "QToolButton:hover { background-color: %6; }")
-        .arg(border.name(), s.onSurfaceVariant.name(), wordlark::palette().surface.name(), s.secondaryContainer.name(),
-             s.onSecondaryContainer.name(), wordlark::palette().panel.name());
+    return QStringLiteral(
+               "QToolButton { border: 1px solid %1; border-radius: 8px; padding: 5px 12px; color: %2; "
+               "background-color: %3; }"
+               "QToolButton::menu-indicator { image: none; width: 0px; }"
+               "QToolButton:checked { background-color: %4; color: %5; border-color: %4; }"
+               "QToolButton:hover { background-color: %6; }")
+        .arg(border.name(), s.onSurfaceVariant.name(), wordlark::palette().surface.name(),
+             s.secondaryContainer.name(), s.onSecondaryContainer.name(), wordlark::palette().panel.name());
 }
 
 } // namespace
@@ -111,9 +112,10 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
         m_progress->setRange(0, 1000);
         m_progress->setTextVisible(false);
         m_progress->setFixedSize(160, 6);
-        m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,60); border: none; "
-                                                 "border-radius: 3px; } QProgressBar::chunk { background: "
-                                                 "#FBBF24; border-radius: 3px; }"));
+        m_progress->setStyleSheet(
+            QStringLiteral("QProgressBar { background: rgba(255,255,255,60); border: none; "
+                           "border-radius: 3px; } QProgressBar::chunk { background: "
+                           "#FBBF24; border-radius: 3px; }"));
         layout->addSpacing(12);
         layout->addWidget(m_progress);
     }
@@ -179,8 +181,9 @@ void HomeHeader::paintEvent(QPaintEvent *) {
 
 FilterBar::FilterBar(bool compact, QWidget *parent) : QWidget(parent), m_compact(compact) {
     m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(compact ? QStringLiteral("Search titles, authors, dates")
-                                         : QStringLiteral("Search titles, authors, notes or dates   (Ctrl+F)"));
+    m_search->setPlaceholderText(compact
+                                     ? QStringLiteral("Search titles, authors, dates")
+                                     : QStringLiteral("Search titles, authors, notes or dates   (Ctrl+F)"));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(40);
     m_search->setAccessibleName(QStringLiteral("Search"));
@@ -265,7 +268,7 @@ FilterBar::FilterBar(bool compact, QWidget *parent) : QWidget(parent), m_compact
     connect(m_date, &QToolButton::clicked, this, &FilterBar::pickRange);
     connect(m_clearDate, &QToolButton::clicked, this, &FilterBar::clearRange);
     connect(m_hide, &QToolButton::clicked, this, &FilterBar::hideCompletedToggled);
-    onThemeChange(this, [this] { restyle(); });
+    home_look::followTheme(this, [this] { restyle(); });
     restyle();
 }
 
@@ -282,8 +285,8 @@ void FilterBar::restyle() {
     const QList<QAction *> leading = m_search->actions();
     if (leading.size() > 1)
         m_search->removeAction(leading.first());
-    m_search->setStyleSheet(m_compact ? QStringLiteral("QLineEdit { background-color: %1; }").arg(wordlark::palette().surface.name())
-                                      : QString());
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2; }")
+                                .arg(wordlark::palette().surface.name(), s.outlineVariant.name()));
     m_shown->setStyleSheet(QStringLiteral("color: %1;").arg(wordlark::palette().softText.name()));
 }
 
@@ -370,7 +373,8 @@ QMenu *makeRowMenu(QWidget *parent, std::function<void()> restart, std::function
     auto *menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (restart)
-        QObject::connect(menu->addAction(QStringLiteral("Restart puzzle")), &QAction::triggered, menu, restart);
+        QObject::connect(menu->addAction(QStringLiteral("Restart puzzle")), &QAction::triggered, menu,
+                         restart);
     QObject::connect(menu->addAction(QStringLiteral("Delete puzzle")), &QAction::triggered, menu, remove);
     return menu;
 }

@@ -37,7 +37,8 @@ QString dateText(const Entry &entry) {
 
 // Model.
 
-LibraryListModel::LibraryListModel(HomeState &state, QObject *parent) : QAbstractListModel(parent), m_state(state) {
+LibraryListModel::LibraryListModel(HomeState &state, QObject *parent)
+    : QAbstractListModel(parent), m_state(state) {
     connect(&state, &HomeState::changed, this, [this] {
         beginResetModel();
         endResetModel();
@@ -67,6 +68,21 @@ QVariant LibraryListModel::data(const QModelIndex &index, int role) const {
 }
 
 // Delegate.
+
+qreal LibraryRowDelegate::compactMetaWidth(const QRectF &line, const Entry &entry) const {
+    // Date and author give way to the status and the bar.
+    const QFontMetricsF metrics(uiFont(12));
+    QString meta = dateText(entry);
+    if (!entry.author.isEmpty())
+        meta += QStringLiteral(" \u00B7 ") + entry.author;
+    qreal room = line.width();
+    const QString status = m_state.status(entry);
+    if (!status.isEmpty())
+        room -= kGap + metrics.horizontalAdvance(status);
+    if (!m_state.isDone(entry) && m_state.progressOf(entry) > 0)
+        room -= kGap + kBarWidth;
+    return std::max(0.0, std::min(metrics.horizontalAdvance(meta), room));
+}
 
 LibraryRowDelegate::LibraryRowDelegate(HomeState &state, bool compact, QObject *parent)
     : QStyledItemDelegate(parent), m_state(state), m_compact(compact) {}
@@ -109,10 +125,7 @@ LibraryRowDelegate::TitleParts LibraryRowDelegate::titleParts(const QRect &row, 
     qreal x;
     if (m_compact) {
         const QFontMetricsF metrics(uiFont(12));
-        QString meta = dateText(entry);
-        if (!entry.author.isEmpty())
-            meta += QStringLiteral(" \u00B7 ") + entry.author;
-        x = line.left() + std::min(metrics.horizontalAdvance(meta), line.width() * 0.6);
+        x = line.left() + compactMetaWidth(line, entry);
         if (!status.isEmpty())
             x += kGap + metrics.horizontalAdvance(status);
     } else {
@@ -127,8 +140,8 @@ LibraryRowDelegate::TitleParts LibraryRowDelegate::titleParts(const QRect &row, 
         if (!done && progress > 0)
             extras += kGap + kBarWidth;
         QFont font = uiFont(14, m_state.isCurrent(entry) ? QFont::Bold : QFont::Medium);
-        const qreal titleWidth =
-            std::min(QFontMetricsF(font).horizontalAdvance(entry.title), std::max(0.0, line.width() - extras));
+        const qreal titleWidth = std::min(QFontMetricsF(font).horizontalAdvance(entry.title),
+                                          std::max(0.0, line.width() - extras));
         x = line.left() + titleWidth;
         const qreal iconTop = line.center().y() - kIcon / 2;
         if (!entry.notes.isEmpty()) {
@@ -147,7 +160,8 @@ LibraryRowDelegate::TitleParts LibraryRowDelegate::titleParts(const QRect &row, 
     return parts;
 }
 
-void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const {
     const int entryIndex = index.data(LibraryListModel::kEntryRole).toInt();
     const Entry &entry = m_state.entries()[entryIndex];
     const QRect row = option.rect;
@@ -216,8 +230,9 @@ void LibraryRowDelegate::paintWide(QPainter &painter, const QRect &row, const En
             x = parts.notes.right();
         painter.setFont(uiFont(12));
         painter.setPen(colors.softText);
-        painter.drawText(QRectF(x + kGap, g.title.top(), statusMetrics.horizontalAdvance(status) + 2, g.title.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, status);
+        painter.drawText(
+            QRectF(x + kGap, g.title.top(), statusMetrics.horizontalAdvance(status) + 2, g.title.height()),
+            Qt::AlignVCenter | Qt::AlignLeft, status);
     }
     if (!parts.bar.isNull())
         paintProgressBar(painter, parts.bar, m_state.progressOf(entry));
@@ -249,16 +264,17 @@ void LibraryRowDelegate::paintCompact(QPainter &painter, const QRect &row, const
     const QFontMetricsF metrics(small);
     painter.setFont(small);
     painter.setPen(colors.softText);
-    const qreal metaWidth = std::min(metrics.horizontalAdvance(meta), g.date.width() * 0.6);
+    const qreal metaWidth = compactMetaWidth(g.date, entry);
     painter.drawText(QRectF(g.date.left(), g.date.top(), metaWidth + 1, g.date.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(meta, Qt::ElideRight, metaWidth + 1));
+                     Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(meta, Qt::ElideRight, metaWidth + 1));
     const QString status = m_state.status(entry);
     if (!status.isEmpty())
-        painter.drawText(QRectF(g.date.left() + metaWidth + kGap, g.date.top(), metrics.horizontalAdvance(status) + 2,
-                                g.date.height()),
+        painter.drawText(QRectF(g.date.left() + metaWidth + kGap, g.date.top(),
+                                metrics.horizontalAdvance(status) + 2, g.date.height()),
                          Qt::AlignVCenter | Qt::AlignLeft, status);
     const TitleParts parts = titleParts(row, entry);
-    if (!parts.bar.isNull() && parts.bar.right() <= g.date.right())
+    if (!parts.bar.isNull())
         paintProgressBar(painter, parts.bar, m_state.progressOf(entry));
     paintStars(painter, g.stars, m_state.stars(entry));
 }
@@ -274,8 +290,8 @@ QString LibraryRowDelegate::toolTipAt(const QRect &row, const Entry &entry, cons
     return {};
 }
 
-bool LibraryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index) {
+bool LibraryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                   const QStyleOptionViewItem &option, const QModelIndex &index) {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const Entry &entry = m_state.entries()[index.data(LibraryListModel::kEntryRole).toInt()];
@@ -342,8 +358,7 @@ void LibraryListView::mouseReleaseEvent(QMouseEvent *event) {
         emit doneToggled(entryIndex, !state.isDone(entry));
         return;
     }
-    if (const int star = starAt(g.stars.adjusted(0, -8, 0, 8), point.x());
-        star && g.stars.adjusted(0, -8, 0, 8).contains(point)) {
+    if (const int star = starAt(g.stars, point.x()); star && g.stars.adjusted(0, -8, 0, 8).contains(point)) {
         emit starsChosen(entryIndex, star == state.stars(entry) ? 0 : star);
         return;
     }
@@ -353,11 +368,19 @@ void LibraryListView::mouseReleaseEvent(QMouseEvent *event) {
 void LibraryListView::mouseDoubleClickEvent(QMouseEvent *event) {
     const QPoint point = event->position().toPoint();
     const QModelIndex index = indexAt(point);
-    if (m_compact || event->button() != Qt::LeftButton || !index.isValid())
+    if (event->button() != Qt::LeftButton || !index.isValid())
         return;
+    if (m_compact) {
+        m_pressedRow = index.row();
+        return;
+    }
     const LibraryRowDelegate::Geometry g = LibraryRowDelegate::geometry(visualRect(index), false);
-    if (g.checkbox.adjusted(-10, -12, 10, 12).contains(point) || g.stars.adjusted(0, -8, 0, 8).contains(point))
+    // A quick second tap on the checkbox or the stars is a tap of its own.
+    if (g.checkbox.adjusted(-10, -12, 10, 12).contains(point) ||
+        g.stars.adjusted(0, -8, 0, 8).contains(point)) {
+        m_pressedRow = index.row();
         return;
+    }
     emit doubleTapped(index.data(LibraryListModel::kEntryRole).toInt());
 }
 

@@ -53,7 +53,8 @@ public:
     // The column title positions of the wide header, matching the rows.
     static Geometry headerGeometry(const QRect &row) { return geometry(row, false); }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
@@ -66,6 +67,7 @@ private:
         QRectF notes, pdf, bar;
     };
     TitleParts titleParts(const QRect &row, const Entry &entry) const;
+    qreal compactMetaWidth(const QRectF &line, const Entry &entry) const;
     void paintWide(QPainter &painter, const QRect &row, const Entry &entry) const;
     void paintCompact(QPainter &painter, const QRect &row, const Entry &entry) const;
 

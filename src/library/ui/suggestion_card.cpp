@@ -48,7 +48,8 @@ protected:
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(page, 6, 6);
         const qreal icon = std::min(w, h) * (m_compact ? 0.6 : 0.4);
-        const QRectF iconBox(page.center().x() - icon / 2, page.top() + h * (m_compact ? 0.2 : 0.28), icon, icon);
+        const QRectF iconBox(page.center().x() - icon / 2, page.top() + h * (m_compact ? 0.2 : 0.28), icon,
+                             icon);
         Icons::draw(painter, iconBox, home_look::kPdf, QColor::fromRgb(kPink));
         if (!m_compact) {
             painter.setPen(QColor(0x6B, 0x68, 0x80));
@@ -123,25 +124,29 @@ void PillRow::paintEvent(QPaintEvent *) {
 SuggestionCard::SuggestionCard(HomeState &state, PuzzleOf puzzleOf, bool compact, QWidget *parent)
     : QFrame(parent), m_state(state), m_puzzleOf(std::move(puzzleOf)), m_compact(compact) {
     build();
-    onThemeChange(this, [this] {
-        const QColor primary = currentTheme().scheme.primary;
-        m_play->setIcon(Icons::icon(icons::kPlayArrow, currentTheme().scheme.onPrimary));
-        m_randomize->setIcon(Icons::icon(kShuffle, primary));
-        m_print->setIcon(Icons::icon(m_printing ? kHourglass : kPrint, primary));
-        m_markDone->setIcon(Icons::icon(kCheckCircle, wordlark::palette().done));
-        m_markDone->setStyleSheet(QStringLiteral("QAbstractButton { color: %1; background-color: %2; border: 1px "
-                                                 "solid #16A34A; } QAbstractButton:hover { background-color: %3; }")
-                                      .arg(wordlark::palette().done.name(), wordlark::palette().doneBackground.name(),
-                                           wordlark::palette().doneBackground.darker(104).name()));
-        m_meta->setStyleSheet(QStringLiteral("color: %1;").arg(wordlark::palette().softText.name()));
-        m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(wordlark::palette().softText.name()));
-        m_completeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(wordlark::palette().softText.name()));
-        m_title->setColor(wordlark::palette().strongText);
-        if (m_notes)
-            m_notes->setColor(wordlark::palette().softText);
-        update();
-    });
+    home_look::followTheme(this, [this] { restyle(); });
+    restyle();
     refresh();
+}
+
+void SuggestionCard::restyle() {
+    const QColor primary = currentTheme().scheme.primary;
+    m_play->setIcon(Icons::icon(icons::kPlayArrow, currentTheme().scheme.onPrimary));
+    m_randomize->setIcon(Icons::icon(kShuffle, primary));
+    m_print->setIcon(Icons::icon(m_printing ? kHourglass : kPrint, primary));
+    m_markDone->setIcon(Icons::icon(kCheckCircle, wordlark::palette().done));
+    m_markDone->setStyleSheet(
+        QStringLiteral("QAbstractButton { color: %1; background-color: %2; border: 1px "
+                       "solid #16A34A; } QAbstractButton:hover { background-color: %3; }")
+            .arg(wordlark::palette().done.name(), wordlark::palette().doneBackground.name(),
+                 wordlark::palette().doneBackground.darker(104).name()));
+    m_meta->setStyleSheet(QStringLiteral("color: %1;").arg(wordlark::palette().softText.name()));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(wordlark::palette().softText.name()));
+    m_completeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(wordlark::palette().softText.name()));
+    m_title->setColor(wordlark::palette().strongText);
+    if (m_notes)
+        m_notes->setColor(wordlark::palette().softText);
+    update();
 }
 
 void SuggestionCard::build() {
@@ -328,7 +333,8 @@ void SuggestionCard::refresh() {
         if (done)
             pills.append({QStringLiteral("DONE"), QColor::fromRgb(kGreen)});
         else if (progress > 0)
-            pills.append({QString::number(qRound(progress * 100)) + QLatin1Char('%'), QColor::fromRgb(kAmber)});
+            pills.append(
+                {QString::number(qRound(progress * 100)) + QLatin1Char('%'), QColor::fromRgb(kAmber)});
     } else {
         if (!entry->size.isEmpty())
             pills.append({entry->size, QColor::fromRgb(kBlue)});
@@ -339,7 +345,8 @@ void SuggestionCard::refresh() {
                               (seconds > 0 ? QStringLiteral(" \u00B7 ") + formatTime(seconds) : QString()),
                           QColor::fromRgb(kGreen)});
         else if (progress > 0)
-            pills.append({QStringLiteral("IN PROGRESS \u00B7 ") + m_state.status(*entry), QColor::fromRgb(kAmber)});
+            pills.append(
+                {QStringLiteral("IN PROGRESS \u00B7 ") + m_state.status(*entry), QColor::fromRgb(kAmber)});
     }
     m_pills->setPills(pills);
     m_title->setText(entry->title);

@@ -89,6 +89,7 @@ protected:
 
 private:
     void build();
+    void restyle();
     void fadeFrom(const QPixmap &old);
 
     HomeState &m_state;

@@ -1,0 +1,89 @@
+// Renders the home screen to PNG files for looking at it:
+//   home_screenshots <folder>
+// Both layouts in both themes, with a library of forty puzzles in mixed states.
+#include "app/theme_choice.h"
+#include "dialog_driver.h"
+#include "game/ui/rate_dialog.h"
+#include "home_fixture.h"
+#include "library/ui/library_dialog.h"
+
+#include "library/ui/home_widgets.h"
+#include "library/ui/library_list.h"
+#include <QPainter>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+using namespace wordlark;
+
+namespace {
+
+void settle(int ms = 400) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void save(QWidget *widget, const QString &folder, const QString &name) {
+    settle();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    widget->grab().save(path);
+    qInfo("%s", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication application(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("home-screenshots");
+    QDir().mkpath(folder);
+    for (const auto &[mode, suffix] : {std::pair{ThemeMode::Light, QStringLiteral("light")},
+                                       std::pair{ThemeMode::Dark, QStringLiteral("dark")}}) {
+        test::HomeFixture f([](test::HomeFolders &folders, Settings &settings) {
+            folders.fillMixed(settings);
+            settings.suggestion = QStringLiteral("2024-03-26 - Winter Words");
+        });
+        themeChoice().setMode(mode);
+        f.scanned();
+        save(f.app.get(), folder, QStringLiteral("home-wide-") + suffix);
+        f.state().setSuggestion(f.entry(QStringLiteral("2024-03-24 - Kitchen Table")));
+        save(f.app.get(), folder, QStringLiteral("home-wide-pdf-only-") + suffix);
+        f.state().setSuggestion(f.entry(QStringLiteral("2024-03-25 - Night Owls")));
+        f.state().setRatingFilter(3);
+        save(f.app.get(), folder, QStringLiteral("home-wide-filtered-") + suffix);
+        f.state().setRatingFilter(0);
+        f.state().setSearch(QStringLiteral("no such puzzle"));
+        save(f.app.get(), folder, QStringLiteral("home-wide-no-match-") + suffix);
+        f.state().setSearch({});
+        f.app->resize(400, 820);
+        save(f.app.get(), folder, QStringLiteral("home-compact-") + suffix);
+        f.page->compactScroll()->verticalScrollBar()->setValue(420);
+        save(f.app.get(), folder, QStringLiteral("home-compact-scrolled-") + suffix);
+        f.app->resize(1200, 800);
+        f.page->findChild<DropOverlay *>()->show();
+        save(f.app.get(), folder, QStringLiteral("home-drop-") + suffix);
+        f.page->findChild<DropOverlay *>()->hide();
+
+        // The first run: the folder dialog over the empty home screen.
+        auto *watch = new QObject;
+        test::onDialog<LibraryDialog>(watch, [&folder, suffix](LibraryDialog *dialog) {
+            settle();
+            QPixmap shot = dialog->parentWidget()->window()->grab();
+            QPainter painter(&shot);
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 80));
+            const QPixmap face = dialog->grab();
+            painter.drawPixmap((shot.width() - face.width()) / 2, (shot.height() - face.height()) / 2, face);
+            painter.end();
+            shot.save(
+                QDir(folder).filePath(QStringLiteral("home-first-run-") + suffix + QStringLiteral(".png")));
+            dialog->done(QDialog::Rejected);
+        });
+        test::HomeFixture empty(
+            [](test::HomeFolders &, Settings &settings) { settings.libraryPath.reset(); });
+        QTest::qWaitFor([&empty] { return !empty.page->state().scanning(); }, 5000);
+        delete watch;
+        save(empty.app.get(), folder, QStringLiteral("home-empty-") + suffix);
+    }
+    return 0;
+}
