@@ -2,6 +2,8 @@
 
 #include "base/errors.h"
 #include "net/one_shot.h"
+#include "net/player_names.h"
+#include "net/sealed_pipe.h"
 #include "net/session_protocol.h"
 #include "puzzle/clean_text.h"
 
@@ -41,6 +43,15 @@ ClientSession::ClientSession(std::unique_ptr<Pipe> pipe) : m_pipe(std::move(pipe
 ClientSession::~ClientSession() {
     if (m_pipe)
         disconnect(m_pipe.get(), nullptr, this, nullptr);
+}
+
+QCoro::Task<std::unique_ptr<ClientSession>> ClientSession::join(QString address, quint16 port, QString name,
+                                                                int color, QString code, LanTimings timings) {
+    std::unique_ptr<SealedPipe> pipe =
+        co_await SealedPipe::open(address, port, QStringLiteral("join"),
+                                  QString::fromLatin1(texts::kCannotReachLan), code, timings);
+    Json hello{{"t", "hello"}, {"v", kProtocolVersion}, {"name", toStd(cleanName(name))}, {"color", color}};
+    co_return co_await _start(std::move(pipe), std::move(hello), timings.answer);
 }
 
 QCoro::Task<std::unique_ptr<ClientSession>> ClientSession::_start(std::unique_ptr<Pipe> pipe, Json hello,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/lan_timings.h"
 #include "net/pipe.h"
 #include "net/session.h"
 #include "net/web_socket_wire.h"
@@ -30,6 +31,11 @@ class ClientSession : public Session {
     Q_OBJECT
 public:
     ~ClientSession() override;
+
+    // Joins a game on the local network. Throws UserError with a text for
+    // the user.
+    static QCoro::Task<std::unique_ptr<ClientSession>> join(QString address, quint16 port, QString name, int color,
+                                                            QString code, LanTimings timings = {});
 
     // Sends `hello` on an open pipe and waits for the welcome. Throws
     // UserError with a text for the user.

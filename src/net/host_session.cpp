@@ -1,18 +1,20 @@
 #include "net/host_session.h"
 
+#include "net/direct_link.h"
+#include "net/lan_listener.h"
 #include "net/player_names.h"
 #include "net/relay_link.h"
 #include "net/session_protocol.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QWebSocket>
 
 namespace wordlark {
 
 namespace {
 
 constexpr int kMaxScreens = 4;
-constexpr int kBadCodeLimit = 5;
 constexpr qint64 kBadCodeWindowMs = 60'000;
 
 Json refusedMessage(const QString &reason) {
@@ -39,11 +41,20 @@ HostSession::HostSession(QString name, int color, QByteArray puzBytes, QString t
     m_gameId = _randomId(10);
 }
 
-HostSession::~HostSession() = default;
+HostSession::~HostSession() {
+    // Sockets that outlive the session (they close in their own time) must
+    // not report to it any more.
+    for (const std::shared_ptr<DirectLink> &link : m_directLinks) {
+        if (QWebSocket *socket = link->socket())
+            socket->disconnect(this);
+    }
+}
 
 QCoro::Task<> HostSession::start() {
     if (m_mode.global)
         co_await _startGlobal();
+    else if (m_mode.lan)
+        _startLocal();
 }
 
 // --- The host's own changes ---------------------------------------------------
@@ -168,6 +179,8 @@ std::optional<QString> HostSession::_onHello(const std::shared_ptr<Link> &link, 
             return _refuse(*link, QString::fromLatin1(texts::kWrongCode));
         }
     }
+    if (auto *direct = dynamic_cast<DirectLink *>(link.get()); direct && m_mode.codeRequired && !direct->codeUsed)
+        return _refuse(*link, QString::fromLatin1(texts::kWrongCode));
     if (spectator)
         return _addSpectator(link);
     if (m_players.size() >= kMaxPlayers)
@@ -326,12 +339,18 @@ void HostSession::close() {
         if (!dynamic_cast<RelayLink *>(link.get()))
             link->send(end);
     }
+    if (m_announcer)
+        m_announcer->stop();
     for (const auto &[id, link] : links) {
         if (!dynamic_cast<RelayLink *>(link.get()))
             link->close();
     }
     m_links.clear();
     m_relayLinks.clear();
+    if (m_listener)
+        m_listener->close();
+    // Connections still in their key offer are dropped with the listener.
+    m_directLinks.clear();
     if (const std::shared_ptr<Wire> wire = m_relayWire) {
         QTimer::singleShot(m_env.relayCloseDelay, wire.get(), [wire] { wire->close(); });
     }

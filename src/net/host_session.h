@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/clock.h"
+#include "net/lan_discovery.h"
+#include "net/lan_timings.h"
 #include "net/link.h"
 #include "net/session.h"
 #include "net/web_socket_wire.h"
@@ -8,6 +10,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -22,9 +25,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+
+class QWebSocket;
 
 namespace wordlark {
 
+class Announcer;
+class DirectLink;
+class LanListener;
 class OneShot;
 class RelayLink;
 
@@ -54,6 +63,12 @@ struct HostEnvironment {
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds delay) {
         return QCoro::sleepFor(delay);
     };
+
+    // LAN hosting: where the listener listens, its pings, and the announcer.
+    QHostAddress listenAddress = QHostAddress::AnyIPv4;
+    quint16 listenPort = 0;
+    LanTimings lan;
+    AnnouncerSettings announcer;
 };
 
 // The host of a shared game: admits and refuses joiners, relays edits and
@@ -93,12 +108,19 @@ public:
     bool closed() const { return m_closed; }
     int spectatorCount() const { return int(m_spectators.size()); }
     bool hasLink(const QString &id) const { return m_links.contains(id); }
+    // The LAN listener's port; 0 when there is none.
+    quint16 port() const;
+    // This machine's LAN addresses, known once LAN hosting started.
+    const QStringList &localAddresses() const { return m_localAddresses; }
 
 protected:
     void _sendEdit(const CellEdit &edit) override;
     void _announceCursor(int cursor, bool across) override;
 
 private:
+    // Wrong codes a peer may make within a minute.
+    static constexpr int kBadCodeLimit = 5;
+
     // Links.
     void _onLinkMessage(std::shared_ptr<Link> link, const QString &text);
     std::optional<QString> _onHello(const std::shared_ptr<Link> &link, const Json &hello);
@@ -114,6 +136,14 @@ private:
     QList<qint64> _recentBadCodes(const QString &peer);
     void _recordBadCode(const QString &peer);
     Json _playersJson() const;
+
+    // LAN.
+    void _startLocal();
+    void _onDirectConnected(QWebSocket *socket);
+    void _onDirectData(const std::shared_ptr<DirectLink> &link, const QByteArray &data, bool binary);
+    void _onKeyOffer(const std::shared_ptr<DirectLink> &link, const QByteArray &frame, bool binary);
+    void _onInfo(const std::shared_ptr<DirectLink> &link, const QString &text);
+    void _onDirectClosed(const std::shared_ptr<DirectLink> &link);
 
     // Relay.
     QCoro::Task<> _startGlobal();
@@ -141,6 +171,11 @@ private:
     QSet<QString> m_spectators;
     QHash<QString, QList<qint64>> m_badCodes;
     QSet<QString> m_removed;
+
+    std::unique_ptr<LanListener> m_listener;
+    std::unique_ptr<Announcer> m_announcer;
+    std::set<std::shared_ptr<DirectLink>> m_directLinks;
+    QStringList m_localAddresses;
 
     std::shared_ptr<Wire> m_relayWire;
     std::optional<QString> m_roomCode;

@@ -82,6 +82,13 @@ struct HostedGame {
         environment.connectWire = relay.connector();
         environment.waitLimit = std::chrono::milliseconds(300);
         environment.relayCloseDelay = std::chrono::milliseconds(10);
+        // Tests never listen beyond loopback, and announcements go to a
+        // loopback port of the test's choosing (by default one nobody reads).
+        environment.listenAddress = QHostAddress::LocalHost;
+        if (!environment.announcer.targets)
+            environment.announcer.targets = QList<QHostAddress>{QHostAddress::LocalHost};
+        if (environment.announcer.port == kDiscoveryPort)
+            environment.announcer.port = 9; // discard
         host = std::make_unique<HostSession>(QStringLiteral("Ann"), 1, puzBytes, QStringLiteral("Tiny"), mode,
                                              std::move(environment));
         host->attach(&game);

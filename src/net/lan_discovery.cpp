@@ -1,0 +1,292 @@
+#include "net/lan_discovery.h"
+
+#include "base/errors.h"
+#include "net/one_shot.h"
+#include "net/player_names.h"
+#include "net/sealed_pipe.h"
+#include "net/session_protocol.h"
+#include "puzzle/clean_text.h"
+
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace wordlark {
+
+namespace {
+
+constexpr qsizetype kMaxDatagram = 2048;
+constexpr qint64 kForgetAfterMs = 4000;
+constexpr qint64 kAskEveryMs = 5000;
+
+QHostAddress plainAddress(const QHostAddress &address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+QByteArray datagram(const Json &message) {
+    return QByteArray::fromStdString(message.dump());
+}
+
+} // namespace
+
+QStringList localAddresses() {
+    QStringList addresses;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.isLinkLocal() ||
+            (address.protocol() != QAbstractSocket::IPv4Protocol &&
+             address.protocol() != QAbstractSocket::IPv6Protocol))
+            continue;
+        QHostAddress bare = address;
+        bare.setScopeId(QString());
+        addresses.append(bare.toString());
+    }
+    return addresses;
+}
+
+QList<QHostAddress> broadcastTargets() {
+    QList<QHostAddress> targets{QHostAddress(QStringLiteral("255.255.255.255")),
+                                QHostAddress(QStringLiteral("127.0.0.1"))};
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        const QStringList parts = address.toString().split(u'.');
+        if (parts.size() != 4)
+            continue;
+        const QHostAddress target(parts.mid(0, 3).join(u'.') + QStringLiteral(".255"));
+        if (!target.isNull() && !targets.contains(target))
+            targets.append(target);
+    }
+    return targets;
+}
+
+// --- Parsing -------------------------------------------------------------------------
+
+std::optional<GameInfo> GameInfo::parse(const Json &map) {
+    const std::optional<qint64> players = intIn(field(map, "players"), 0, 16);
+    const std::optional<QString> host = textOf(field(map, "host"));
+    const std::optional<QString> title = textOf(field(map, "title"));
+    const std::optional<bool> code = boolOf(field(map, "code"));
+    const Json &color = field(map, "color");
+    if (!players || !host || !title || !code || !(color.is_null() || color.is_number_integer()))
+        return std::nullopt;
+    GameInfo info;
+    info.host = safeName(cleanText(*host, 24));
+    if (info.host.isEmpty())
+        info.host = QStringLiteral("Player");
+    info.title = cleanText(*title, 120);
+    info.players = int(*players);
+    info.code = *code;
+    info.color = int(intIn(color, 0, 7).value_or(0));
+    return info;
+}
+
+std::optional<GameAnnouncement> GameAnnouncement::parse(const QByteArray &bytes) {
+    if (bytes.size() > kMaxDatagram)
+        return std::nullopt;
+    // Invalid UTF-8 fails the parse as well.
+    const Json message = Json::parse(bytes.toStdString(), nullptr, false);
+    static const QRegularExpression idPattern(QStringLiteral("^[a-z0-9]{1,32}$"));
+    const std::optional<QString> id = textOf(field(message, "id"));
+    const std::optional<qint64> port = intIn(field(message, "port"), 1, 65'535);
+    if (!message.is_object() || field(message, "app") != "wordlark" || !id || !idPattern.match(*id).hasMatch() ||
+        !port)
+        return std::nullopt;
+    GameAnnouncement announcement;
+    announcement.id = *id;
+    announcement.port = int(*port);
+    const std::optional<qint64> version = intIn(field(message, "v"), 1, 2);
+    if (version == 2)
+        return announcement;
+    if (version == 1 && !message.contains("newer")) {
+        announcement.info = GameInfo::parse(message);
+        if (!announcement.info)
+            return std::nullopt;
+        announcement.outdated = true;
+        return announcement;
+    }
+    return std::nullopt;
+}
+
+// --- Asking a host ---------------------------------------------------------------------
+
+QCoro::Task<GameInfo> askGameInfo(QHostAddress address, quint16 port, LanTimings timings) {
+    const QString noGame = QString::fromLatin1(texts::kNoGameAtAddress);
+    std::unique_ptr<SealedPipe> pipe = co_await SealedPipe::open(plainAddress(address).toString(), port,
+                                                                 QStringLiteral("info"), noGame, {}, timings);
+    OneShot first;
+    QObject::connect(pipe.get(), &Pipe::received, &first, [&first](const QString &text) {
+        first.succeed(_decode(text).value_or(Json::object()));
+    });
+    QObject::connect(pipe.get(), &Pipe::ended, &first, [&first] { first.fail(QStringLiteral("closed")); });
+    pipe->add(encodeMessage(Json{{"t", "info"}}));
+    const bool answered = co_await first.wait(timings.info);
+    pipe->close();
+    if (!answered)
+        throw UserError(noGame);
+    const Json &answer = first.value();
+    if (field(answer, "t") == "refused")
+        throw UserError(_reason(field(answer, "reason")));
+    if (field(answer, "t") == "info" && field(answer, "app") == "wordlark") {
+        if (const std::optional<GameInfo> info = GameInfo::parse(answer))
+            co_return GameInfo(*info);
+    }
+    throw UserError(noGame);
+}
+
+// --- Announcing ----------------------------------------------------------------------
+
+Announcer::Announcer(AnnouncerSettings settings, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)) {
+    m_timer.setInterval(m_settings.interval);
+    connect(&m_timer, &QTimer::timeout, this, &Announcer::announce);
+}
+
+void Announcer::start(const QString &gameId, quint16 port) {
+    m_socket.bind(QHostAddress::AnyIPv4, 0);
+    m_targets = m_settings.targets.value_or(broadcastTargets());
+    m_current = datagram(Json{{"app", "wordlark"}, {"v", 2}, {"id", toStd(gameId)}, {"port", port}});
+    m_legacy = datagram(Json{{"app", "wordlark"},
+                             {"v", 1},
+                             {"newer", 2},
+                             {"id", toStd(gameId)},
+                             {"port", port},
+                             {"host", "WORDLARK 2"},
+                             {"title", "Update WORDLARK to join this game"},
+                             {"players", 1},
+                             {"code", false},
+                             {"color", 0}});
+    announce();
+    m_timer.start();
+}
+
+void Announcer::stop() {
+    m_timer.stop();
+    m_socket.close();
+}
+
+void Announcer::announce() {
+    for (const QHostAddress &target : std::as_const(m_targets)) {
+        m_socket.writeDatagram(m_current, target, m_settings.port);
+        m_socket.writeDatagram(m_legacy, target, m_settings.port);
+    }
+}
+
+// --- Browsing -----------------------------------------------------------------------
+
+GameBrowser::GameBrowser(BrowserSettings settings, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)) {
+    m_timer.setInterval(m_settings.sweep);
+    connect(&m_timer, &QTimer::timeout, this, &GameBrowser::sweep);
+    connect(&m_socket, &QUdpSocket::readyRead, this, &GameBrowser::readDatagrams);
+}
+
+GameBrowser::~GameBrowser() = default;
+
+void GameBrowser::start() {
+    // Another copy browsing on this machine holds the port; sharing it would
+    // split the announcements between the two.
+    if (!m_socket.bind(m_settings.address, m_settings.port, QUdpSocket::DontShareAddress)) {
+        m_error = QStringLiteral("Could not listen for games on this network (") + m_socket.errorString() +
+                  QStringLiteral(").");
+        emit changed();
+        return;
+    }
+    m_listening = true;
+    m_timer.start();
+}
+
+void GameBrowser::dispose() {
+    m_listening = false;
+    m_timer.stop();
+    m_socket.close();
+}
+
+QList<GameAnnouncement> GameBrowser::games() const {
+    QList<GameAnnouncement> list;
+    for (const GameAnnouncement &entry : m_entries) {
+        if (entry.info)
+            list.append(entry);
+    }
+    std::sort(list.begin(), list.end(), [](const GameAnnouncement &a, const GameAnnouncement &b) {
+        return QString::compare(a.info->host, b.info->host, Qt::CaseSensitive) < 0;
+    });
+    return list;
+}
+
+void GameBrowser::readDatagrams() {
+    while (m_socket.hasPendingDatagrams()) {
+        QHostAddress sender;
+        const qint64 size = m_socket.pendingDatagramSize();
+        // Anything larger is never read into memory whole.
+        QByteArray bytes(qMin<qint64>(qMax<qint64>(size, 0), kMaxDatagram + 1), '\0');
+        const qint64 read = m_socket.readDatagram(bytes.data(), bytes.size(), &sender);
+        if (read < 0 || size > kMaxDatagram)
+            continue;
+        bytes.truncate(read);
+        handleDatagram(bytes, sender);
+    }
+}
+
+void GameBrowser::handleDatagram(const QByteArray &datagram, const QHostAddress &sender) {
+    std::optional<GameAnnouncement> entry = GameAnnouncement::parse(datagram);
+    if (!entry)
+        return;
+    const qint64 now = m_settings.clock->monotonicMs();
+    entry->address = plainAddress(sender);
+    entry->lastSeenMs = now;
+    const auto old = m_entries.find(entry->id);
+    if (old != m_entries.end() && !old->address.isLoopback() && entry->address.isLoopback()) {
+        old->lastSeenMs = now;
+        _ask(entry->id);
+        return;
+    }
+    if (old != m_entries.end() && !entry->outdated) {
+        entry->info = old->info;
+        entry->lastAskedMs = old->lastAskedMs;
+    }
+    const QString id = entry->id;
+    m_entries.insert(id, *entry);
+    _ask(id);
+    emit changed();
+}
+
+void GameBrowser::sweep() {
+    const qint64 now = m_settings.clock->monotonicMs();
+    const qsizetype removed =
+        m_entries.removeIf([&](const auto &item) { return now - item.value().lastSeenMs > kForgetAfterMs; });
+    if (removed > 0)
+        emit changed();
+}
+
+void GameBrowser::_ask(const QString &id) {
+    const auto entry = m_entries.find(id);
+    const qint64 now = m_settings.clock->monotonicMs();
+    if (entry == m_entries.end() || entry->outdated || m_asking.contains(id) ||
+        (entry->lastAskedMs && now - *entry->lastAskedMs < kAskEveryMs))
+        return;
+    entry->lastAskedMs = now;
+    m_asking.insert(id);
+    askAbout(id, entry->address, quint16(entry->port));
+}
+
+QCoro::Task<> GameBrowser::askAbout(QString id, QHostAddress address, quint16 port) {
+    QPointer<GameBrowser> self(this);
+    std::optional<GameInfo> info;
+    try {
+        info = co_await m_settings.ask(address, port);
+    } catch (...) {
+        // A host that does not answer is simply not listed.
+    }
+    if (!self)
+        co_return;
+    m_asking.remove(id);
+    const auto entry = m_entries.find(id);
+    if (info && m_listening && entry != m_entries.end()) {
+        entry->info = info;
+        emit changed();
+    }
+}
+
+} // namespace wordlark
