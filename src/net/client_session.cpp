@@ -47,9 +47,9 @@ ClientSession::~ClientSession() {
 
 QCoro::Task<std::unique_ptr<ClientSession>> ClientSession::join(QString address, quint16 port, QString name,
                                                                 int color, QString code, LanTimings timings) {
-    std::unique_ptr<SealedPipe> pipe =
-        co_await SealedPipe::open(address, port, QStringLiteral("join"),
-                                  QString::fromLatin1(texts::kCannotReachLan), code, timings);
+    QCoro::Task<std::unique_ptr<SealedPipe>> opening = SealedPipe::open(
+        address, port, QString::fromUtf8("join"), QString::fromLatin1(texts::kCannotReachLan), code, timings);
+    std::unique_ptr<SealedPipe> pipe = co_await std::move(opening);
     Json hello{{"t", "hello"}, {"v", kProtocolVersion}, {"name", toStd(cleanName(name))}, {"color", color}};
     co_return co_await _start(std::move(pipe), std::move(hello), timings.answer);
 }

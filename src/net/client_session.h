@@ -34,8 +34,8 @@ public:
 
     // Joins a game on the local network. Throws UserError with a text for
     // the user.
-    static QCoro::Task<std::unique_ptr<ClientSession>> join(QString address, quint16 port, QString name, int color,
-                                                            QString code, LanTimings timings = {});
+    static QCoro::Task<std::unique_ptr<ClientSession>> join(QString address, quint16 port, QString name,
+                                                            int color, QString code, LanTimings timings = {});
 
     // Sends `hello` on an open pipe and waits for the welcome. Throws
     // UserError with a text for the user.

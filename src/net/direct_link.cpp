@@ -17,7 +17,8 @@ QString addressText(const QHostAddress &address) {
 
 } // namespace
 
-DirectLink::DirectLink(QWebSocket *socket) : m_socket(socket), m_peerAddress(addressText(socket->peerAddress())) {}
+DirectLink::DirectLink(QWebSocket *socket)
+    : m_socket(socket), m_peerAddress(addressText(socket->peerAddress())) {}
 
 DirectLink::~DirectLink() {
     if (!m_socket)

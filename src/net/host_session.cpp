@@ -179,7 +179,8 @@ std::optional<QString> HostSession::_onHello(const std::shared_ptr<Link> &link, 
             return _refuse(*link, QString::fromLatin1(texts::kWrongCode));
         }
     }
-    if (auto *direct = dynamic_cast<DirectLink *>(link.get()); direct && m_mode.codeRequired && !direct->codeUsed)
+    if (auto *direct = dynamic_cast<DirectLink *>(link.get());
+        direct && m_mode.codeRequired && !direct->codeUsed)
         return _refuse(*link, QString::fromLatin1(texts::kWrongCode));
     if (spectator)
         return _addSpectator(link);

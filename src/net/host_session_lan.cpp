@@ -57,7 +57,8 @@ void HostSession::_onDirectClosed(const std::shared_ptr<DirectLink> &link) {
     _onLinkClosed(link);
 }
 
-void HostSession::_onDirectData(const std::shared_ptr<DirectLink> &link, const QByteArray &data, bool binary) {
+void HostSession::_onDirectData(const std::shared_ptr<DirectLink> &link, const QByteArray &data,
+                                bool binary) {
     if (!link->channel) {
         _onKeyOffer(link, data, binary);
         return;

@@ -90,8 +90,8 @@ std::optional<GameAnnouncement> GameAnnouncement::parse(const QByteArray &bytes)
     static const QRegularExpression idPattern(QStringLiteral("^[a-z0-9]{1,32}$"));
     const std::optional<QString> id = textOf(field(message, "id"));
     const std::optional<qint64> port = intIn(field(message, "port"), 1, 65'535);
-    if (!message.is_object() || field(message, "app") != "wordlark" || !id || !idPattern.match(*id).hasMatch() ||
-        !port)
+    if (!message.is_object() || field(message, "app") != "wordlark" || !id ||
+        !idPattern.match(*id).hasMatch() || !port)
         return std::nullopt;
     GameAnnouncement announcement;
     announcement.id = *id;
@@ -113,8 +113,9 @@ std::optional<GameAnnouncement> GameAnnouncement::parse(const QByteArray &bytes)
 
 QCoro::Task<GameInfo> askGameInfo(QHostAddress address, quint16 port, LanTimings timings) {
     const QString noGame = QString::fromLatin1(texts::kNoGameAtAddress);
-    std::unique_ptr<SealedPipe> pipe = co_await SealedPipe::open(plainAddress(address).toString(), port,
-                                                                 QStringLiteral("info"), noGame, {}, timings);
+    QCoro::Task<std::unique_ptr<SealedPipe>> opening = SealedPipe::open(
+        plainAddress(address).toString(), port, QString::fromUtf8("info"), noGame, {}, timings);
+    std::unique_ptr<SealedPipe> pipe = co_await std::move(opening);
     OneShot first;
     QObject::connect(pipe.get(), &Pipe::received, &first, [&first](const QString &text) {
         first.succeed(_decode(text).value_or(Json::object()));
@@ -275,7 +276,8 @@ QCoro::Task<> GameBrowser::askAbout(QString id, QHostAddress address, quint16 po
     QPointer<GameBrowser> self(this);
     std::optional<GameInfo> info;
     try {
-        info = co_await m_settings.ask(address, port);
+        QCoro::Task<GameInfo> asking = m_settings.ask(address, port);
+        info = co_await std::move(asking);
     } catch (...) {
         // A host that does not answer is simply not listed.
     }

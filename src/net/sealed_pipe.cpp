@@ -53,7 +53,8 @@ QCoro::Task<std::unique_ptr<SealedPipe>> SealedPipe::open(QString address, quint
     const bool answered = co_await pipe->m_answer->wait(timings.answer);
     if (!answered) {
         // Closed before it answered, or silent until the time ran out.
-        const QString error = pipe->m_answer->settled() ? failureText : QString::fromLatin1(texts::kHostSilent);
+        const QString error =
+            pipe->m_answer->settled() ? failureText : QString::fromLatin1(texts::kHostSilent);
         pipe->close();
         throw UserError(error);
     }

@@ -61,7 +61,8 @@ bool isCurvePoint(const QByteArray &point) {
     const Group group(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1));
     const BnCtx ctx(BN_CTX_new());
     const Bn p(BN_new()), a(BN_new()), b(BN_new());
-    if (!group || !ctx || !p || !a || !b || EC_GROUP_get_curve(group.get(), p.get(), a.get(), b.get(), ctx.get()) != 1)
+    if (!group || !ctx || !p || !a || !b ||
+        EC_GROUP_get_curve(group.get(), p.get(), a.get(), b.get(), ctx.get()) != 1)
         fail("no curve parameters");
     const Bn x = bignum(bytesOf(point) + 1, kKeyBytes);
     const Bn y = bignum(bytesOf(point) + 1 + kKeyBytes, kKeyBytes);
@@ -82,7 +83,8 @@ bool isCurvePoint(const QByteArray &point) {
 PKey makeKey(const QByteArray &point, const BIGNUM *privateScalar) {
     const ParamBuild build(OSSL_PARAM_BLD_new());
     OSSL_PARAM_BLD_push_utf8_string(build.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0);
-    OSSL_PARAM_BLD_push_octet_string(build.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(), size_t(point.size()));
+    OSSL_PARAM_BLD_push_octet_string(build.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(),
+                                     size_t(point.size()));
     if (privateScalar)
         OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_PRIV_KEY, privateScalar);
     const Params params(OSSL_PARAM_BLD_to_param(build.get()));
@@ -98,8 +100,9 @@ PKey makeKey(const QByteArray &point, const BIGNUM *privateScalar) {
 QByteArray publicPoint(EVP_PKEY *key) {
     QByteArray point(kPointBytes, '\0');
     size_t length = 0;
-    if (EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY, reinterpret_cast<unsigned char *>(point.data()),
-                                        size_t(point.size()), &length) != 1 ||
+    if (EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_PUB_KEY,
+                                        reinterpret_cast<unsigned char *>(point.data()), size_t(point.size()),
+                                        &length) != 1 ||
         length != size_t(kPointBytes))
         fail("cannot encode the public key");
     return point;
@@ -153,7 +156,8 @@ QByteArray SecureChannel::seal(const QString &text) {
     auto *cipher = reinterpret_cast<unsigned char *>(out.data());
     int length = 0;
     int total = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(m_sendKey), bytesOf(nonce)) != 1 ||
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(m_sendKey), bytesOf(nonce)) != 1 ||
         EVP_EncryptUpdate(ctx.get(), cipher, &length, bytesOf(plain), int(plain.size())) != 1)
         fail("sealing failed");
     total = length;
@@ -173,11 +177,14 @@ QString SecureChannel::open(const QByteArray &frame) {
     QByteArray plain(cipherLength, '\0');
     QByteArray tag = frame.right(kTagBytes);
     int length = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(m_receiveKey), bytesOf(nonce)) != 1 ||
+    if (!ctx ||
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(m_receiveKey), bytesOf(nonce)) !=
+            1 ||
         EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &length, bytesOf(frame),
                           int(cipherLength)) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + length, &length) != 1)
+        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + length, &length) !=
+            1)
         throw SealError(QStringLiteral("frame does not open"));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(plain);
@@ -229,8 +236,8 @@ QString KeyOffer::nonce() const {
     return QString::fromLatin1(m_nonce.toBase64());
 }
 
-SecureChannel KeyOffer::agree(bool joiner, const QString &code, const QString &theirKey, const QString &theirNonce,
-                              const QString &purpose) const {
+SecureChannel KeyOffer::agree(bool joiner, const QString &code, const QString &theirKey,
+                              const QString &theirNonce, const QString &purpose) const {
     const std::optional<QByteArray> point = fromBase64(theirKey);
     const std::optional<QByteArray> nonce = fromBase64(theirNonce);
     if (!point || !nonce)
@@ -244,7 +251,8 @@ SecureChannel KeyOffer::agree(bool joiner, const QString &code, const QString &t
     const PKeyCtx ctx(EVP_PKEY_CTX_new(m_key->pkey.get(), nullptr));
     QByteArray secret(kKeyBytes, '\0');
     size_t secretLength = size_t(secret.size());
-    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), peer.get()) != 1 ||
+    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 ||
+        EVP_PKEY_derive_set_peer(ctx.get(), peer.get()) != 1 ||
         EVP_PKEY_derive(ctx.get(), reinterpret_cast<unsigned char *>(secret.data()), &secretLength) != 1 ||
         secretLength != size_t(kKeyBytes))
         throw FormatError(QStringLiteral("bad public key"));
@@ -253,8 +261,8 @@ SecureChannel KeyOffer::agree(bool joiner, const QString &code, const QString &t
     const QByteArray &hostNonce = joiner ? *nonce : m_nonce;
     const QByteArray &joinerPoint = joiner ? m_public : *point;
     const QByteArray &hostPoint = joiner ? *point : m_public;
-    const QByteArray info = (QLatin1String(kSealLabel) + u'|' + purpose + u'|').toUtf8() + joinerPoint + hostPoint +
-                            (u'|' + code).toUtf8();
+    const QByteArray info = (QLatin1String(kSealLabel) + u'|' + purpose + u'|').toUtf8() + joinerPoint +
+                            hostPoint + (u'|' + code).toUtf8();
     const QByteArray keys = hkdf64(joinerNonce + hostNonce, secret, info);
     const QByteArray joinerToHost = keys.left(kKeyBytes);
     const QByteArray hostToJoiner = keys.mid(kKeyBytes);

@@ -55,7 +55,8 @@ struct RawPeer {
     bool closed = false;
 
     explicit RawPeer(quint16 port) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &t) { texts.append(t); });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString &t) { texts.append(t); });
         QObject::connect(&socket, &QWebSocket::binaryMessageReceived,
                          [this](const QByteArray &f) { frames.append(f); });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
@@ -109,6 +110,7 @@ private slots:
     void oversizedFramesDropTheLink();
     void unreachableHost();
     void garbageNeverCrashesTheHost();
+    void garbageNeverCrashesTheJoiner();
 };
 
 // --- Listener --------------------------------------------------------------------------
@@ -152,10 +154,12 @@ void LanTest::listenerAnswersPlainRequestsAndRefusesStrangers() {
             return QByteArray("no connection");
         socket.write(head);
         QByteArray answer;
-        QTest::qWaitFor([&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        }, 3000);
+        QTest::qWaitFor(
+            [&] {
+                answer += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            3000);
         return answer + socket.readAll();
     };
     const QByteArray plain = request("GET /anything HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -201,12 +205,14 @@ void LanTest::hostStartsListeningAndAnnouncing() {
     QList<Json> datagrams;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                  while (sink.hasPendingDatagrams())
-                                     datagrams.append(parse(QString::fromUtf8(sink.receiveDatagram().data())));
+                                     datagrams.append(
+                                         parse(QString::fromUtf8(sink.receiveDatagram().data())));
                                  return datagrams.size() >= 4;
                              }()),
                              3000);
-    QCOMPARE(text(datagrams[0]),
-             QStringLiteral(R"({"app":"wordlark","v":2,"id":"%1","port":%2})").arg(game.host->gameId()).arg(game.port()));
+    QCOMPARE(text(datagrams[0]), QStringLiteral(R"({"app":"wordlark","v":2,"id":"%1","port":%2})")
+                                     .arg(game.host->gameId())
+                                     .arg(game.port()));
     QCOMPARE(datagrams[1]["v"], 1);
     QCOMPARE(datagrams[1]["newer"], 2);
     QCOMPARE(datagrams[1]["title"], "Update WORDLARK to join this game");
@@ -291,9 +297,11 @@ void LanTest::wrongCodesAreRefusedUnsealedAndLimited() {
     }
     QCOMPARE(lan.host->players().size(), 1);
     // The sixth is refused at its key offer, before any code is tried.
-    QCOMPARE(lan.joinError(QStringLiteral("Bo"), right), QStringLiteral("Too many wrong codes. Wait a minute and try again."));
+    QCOMPARE(lan.joinError(QStringLiteral("Bo"), right),
+             QStringLiteral("Too many wrong codes. Wait a minute and try again."));
     // Info requests are not joins and still work.
-    QCOMPARE(runTask(askGameInfo(QHostAddress::LocalHost, lan.port(), quick())).title, QStringLiteral("Tiny"));
+    QCOMPARE(runTask(askGameInfo(QHostAddress::LocalHost, lan.port(), quick())).title,
+             QStringLiteral("Tiny"));
     lan.clock.advanceSeconds(60 - 25 + 1);
     // Typed with spaces around it, the code still counts.
     QVERIFY(lan.join(QStringLiteral("Bo"), QStringLiteral(" %1 ").arg(right)));
@@ -302,9 +310,8 @@ void LanTest::wrongCodesAreRefusedUnsealedAndLimited() {
 void LanTest::codeRequiredSwitchedOnMidGame() {
     LanGame lan;
     auto early = lan.join(QStringLiteral("Early"));
-    std::unique_ptr<SealedPipe> pipe =
-        runTask(SealedPipe::open(kLoopback, lan.port(), QStringLiteral("join"), QStringLiteral("unreachable"), {},
-                                 quick()));
+    std::unique_ptr<SealedPipe> pipe = runTask(SealedPipe::open(kLoopback, lan.port(), QStringLiteral("join"),
+                                                                QStringLiteral("unreachable"), {}, quick()));
     lan.host->setCodeRequired(true);
     QStringList received;
     connect(pipe.get(), &Pipe::received, this, [&](const QString &t) { received.append(t); });
@@ -332,10 +339,12 @@ void LanTest::removedPlayersAreBarredByAddress() {
     auto a = lan.join(QStringLiteral("A"));
     auto b = lan.join(QStringLiteral("B"));
     lan.host->removePlayer(a->myId());
-    QTRY_COMPARE(a->endedReason(), std::optional<QString>(QStringLiteral("The host removed you from the game.")));
+    QTRY_COMPARE(a->endedReason(),
+                 std::optional<QString>(QStringLiteral("The host removed you from the game.")));
     QTRY_COMPARE(b->players().size(), 2);
     // Everyone behind that address is refused from now on.
-    QCOMPARE(lan.joinError(QStringLiteral("New name")), QStringLiteral("The host removed you from this game."));
+    QCOMPARE(lan.joinError(QStringLiteral("New name")),
+             QStringLiteral("The host removed you from this game."));
 }
 
 void LanTest::closeEndsTheGameForEveryone() {
@@ -378,10 +387,14 @@ void LanTest::keyOfferRefusals_data() {
     QTest::newRow("version 2") << "v2" << texts::joinerOutOfDate();
     QTest::newRow("version 4") << "v4" << texts::hostOutOfDate();
     QTest::newRow("no version") << "v-" << texts::joinerOutOfDate();
-    QTest::newRow("not a hello") << R"({"t":"info"})" << "";
-    QTest::newRow("not JSON") << "hello?" << "";
-    QTest::newRow("key too long") << "longkey" << "";
-    QTest::newRow("bad point") << "badpoint" << "";
+    QTest::newRow("not a hello") << R"({"t":"info"})"
+                                 << "";
+    QTest::newRow("not JSON") << "hello?"
+                              << "";
+    QTest::newRow("key too long") << "longkey"
+                                  << "";
+    QTest::newRow("bad point") << "badpoint"
+                               << "";
 }
 
 void LanTest::keyOfferRefusals() {
@@ -400,9 +413,8 @@ void LanTest::keyOfferRefusals() {
         message["key"] = std::string(201, 'A');
     else if (offer == u"badpoint")
         message["key"] = QByteArray(65, '\x04').toBase64().toStdString();
-    peer.socket.sendTextMessage(offer.startsWith(u'v') || offer == u"longkey" || offer == u"badpoint"
-                                    ? text(message)
-                                    : offer);
+    peer.socket.sendTextMessage(
+        offer.startsWith(u'v') || offer == u"longkey" || offer == u"badpoint" ? text(message) : offer);
     QTRY_VERIFY(peer.closed);
     if (reason.isEmpty()) {
         QVERIFY(peer.texts.isEmpty());
@@ -439,9 +451,11 @@ void LanTest::unreachableHost() {
         QVERIFY(server.listen(QHostAddress::LocalHost));
         port = server.serverPort();
     }
-    auto [session, error] = outcome(ClientSession::join(kLoopback, port, QStringLiteral("A"), 0, {}, quick()));
+    auto [session, error] =
+        outcome(ClientSession::join(kLoopback, port, QStringLiteral("A"), 0, {}, quick()));
     QVERIFY(!session);
-    QCOMPARE(error, QStringLiteral("Could not reach that game. Make sure both devices are on the same network."));
+    QCOMPARE(error,
+             QStringLiteral("Could not reach that game. Make sure both devices are on the same network."));
     auto [info, infoError] = outcome(askGameInfo(QHostAddress::LocalHost, port, quick()));
     QVERIFY(!info);
     QCOMPARE(infoError, QStringLiteral("No WORDLARK game answered at that address."));
@@ -456,7 +470,8 @@ void LanTest::unreachableHost() {
     });
     LanTimings timings = quick();
     timings.answer = 100ms;
-    auto [none, silence] = outcome(ClientSession::join(kLoopback, silent.port(), QStringLiteral("A"), 0, {}, timings));
+    auto [none, silence] =
+        outcome(ClientSession::join(kLoopback, silent.port(), QStringLiteral("A"), 0, {}, timings));
     QVERIFY(!none);
     QCOMPARE(silence, QStringLiteral("The host did not answer."));
 }
@@ -475,8 +490,12 @@ void LanTest::garbageNeverCrashesTheHost() {
     for (int round = 0; round < 40; ++round) {
         auto peer = std::make_unique<RawPeer>(lan.port());
         switch (round % 4) {
-        case 0: peer->socket.sendTextMessage(QString::fromUtf8(bytes(300))); break;
-        case 1: peer->socket.sendBinaryMessage(bytes(300)); break;
+        case 0:
+            peer->socket.sendTextMessage(QString::fromUtf8(bytes(300)));
+            break;
+        case 1:
+            peer->socket.sendBinaryMessage(bytes(300));
+            break;
         case 2: {
             Json offer = peer->offer(3);
             offer["n"] = bytes(20).toBase64().toStdString();
@@ -494,6 +513,67 @@ void LanTest::garbageNeverCrashesTheHost() {
         QTRY_VERIFY(peer->closed);
     QCOMPARE(lan.host->players().size(), 2);
     QVERIFY(!player->endedReason());
+}
+
+void LanTest::garbageNeverCrashesTheJoiner() {
+    // A host that answers key offers with garbage, or agrees properly and
+    // then sends garbage.
+    LanListener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    QRandomGenerator random(42);
+    auto bytes = [&](int max) {
+        QByteArray data(random.bounded(max), '\0');
+        for (char &c : data)
+            c = char(random.bounded(256));
+        return data;
+    };
+    int round = 0;
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    std::optional<SecureChannel> channel;
+    connect(&listener, &LanListener::connected, this, [&](QWebSocket *socket) {
+        sockets.emplace_back(socket);
+        connect(socket, &QWebSocket::textMessageReceived, socket, [&, socket](const QString &offerText) {
+            const Json offer = parse(offerText);
+            switch (round % 4) {
+            case 0:
+                socket->sendTextMessage(QString::fromUtf8(bytes(200)));
+                break;
+            case 1:
+                socket->sendBinaryMessage(bytes(200));
+                break;
+            case 2: {
+                Json answer{{"t", "key"},
+                            {"v", 3},
+                            {"key", bytes(65).toBase64().toStdString()},
+                            {"n", bytes(16).toBase64().toStdString()},
+                            {"code", random.bounded(2) == 1}};
+                socket->sendTextMessage(text(answer));
+                break;
+            }
+            default: {
+                const KeyOffer mine;
+                channel = mine.agree(false, {}, str(offer["key"]), str(offer["n"]), QStringLiteral("join"));
+                socket->sendTextMessage(text(Json{{"t", "key"},
+                                                  {"v", 3},
+                                                  {"key", mine.publicKey().toStdString()},
+                                                  {"n", mine.nonce().toStdString()},
+                                                  {"code", false}}));
+                // Sealed nonsense, then frames that do not open.
+                socket->sendBinaryMessage(channel->seal(QString::fromUtf8(bytes(100))));
+                socket->sendBinaryMessage(channel->seal(QStringLiteral(R"({"t":"welcome","id":"Host"})")));
+                socket->sendBinaryMessage(bytes(100));
+            }
+            }
+        });
+    });
+    for (; round < 24; ++round) {
+        LanTimings timings = quick();
+        timings.answer = 300ms;
+        auto [session, error] =
+            outcome(ClientSession::join(kLoopback, listener.port(), QStringLiteral("A"), 0, {}, timings));
+        QVERIFY(!session);
+        QVERIFY(!error.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(LanTest)

@@ -55,6 +55,11 @@ struct LiveHost {
         environment.clock = &gate->clock;
         environment.waitLimit = 3s;
         environment.relayCloseDelay = 10ms;
+        // A Local Wi-Fi host listens on loopback and announces to a loopback
+        // port nobody reads.
+        environment.listenAddress = QHostAddress::LocalHost;
+        environment.announcer.targets = QList<QHostAddress>{QHostAddress::LocalHost};
+        environment.announcer.port = 9;
         environment.sleep = [gate = gate](std::chrono::milliseconds delay) {
             return gatedSleep(gate, delay);
         };
@@ -118,6 +123,32 @@ Json helloThroughRelay(RelayPeer &peer, const Json &helloMessage) {
         return {};
     peer.send(helloMessage);
     return peer.next();
+}
+
+// A player of a Local Wi-Fi game, joined over a sealed link on loopback.
+LiveJoiner joinOnLan(const HostSession &host, const QString &name) {
+    LanTimings timings;
+    timings.connect = 3s;
+    timings.answer = 3s;
+    LiveJoiner joiner;
+    try {
+        joiner.session =
+            runTask(ClientSession::join(QStringLiteral("127.0.0.1"), host.port(), name, 3, {}, timings));
+    } catch (const Error &e) {
+        joiner.error = e.message();
+        return joiner;
+    }
+    joiner.game = std::make_unique<Game>(PuzFile::parse(joiner.session->puzBytes()));
+    joiner.session->attach(joiner.game.get());
+    return joiner;
+}
+
+// Skips cursor news until the next message of another type.
+Json nextBesidesPresence(RelayPeer &peer) {
+    Json message = peer.next();
+    while (message.value("t", "") == "presence")
+        message = peer.next();
+    return message;
 }
 
 quint16 unusedPort() {
@@ -346,6 +377,68 @@ private slots:
         QCOMPARE(hosted.host->endedReason().value_or(QString()),
                  QStringLiteral("Lost the connection to the WORDLARK server, so the online game ended."));
         QCOMPARE(hosted.relay.connects, 1);
+    }
+
+    void localWifiResume() {
+        // A Local Wi-Fi game with two players on the LAN and a screen through
+        // the relay; the relay connection drops and comes back.
+        LiveRelay relay;
+        TcpProxy proxy(relay.port());
+        QVERIFY(proxy.listen());
+        LiveHost ann({.global = false, .lan = true}, proxy.port());
+        runTask(ann.host->start());
+        QVERIFY(!ann.host->startError());
+        LiveJoiner bo = joinOnLan(*ann.host, QStringLiteral("Bo"));
+        LiveJoiner cy = joinOnLan(*ann.host, QStringLiteral("Cy"));
+        QVERIFY2(bo.session && cy.session, qPrintable(bo.error + cy.error));
+        const QString code = runTask(ann.host->castCode());
+        RelayPeer screen(relay.process.url() + QStringLiteral("/join/") + code);
+        QCOMPARE(helloThroughRelay(screen, screenHello(toStd(code))).value("t", ""), "welcome");
+        QTRY_COMPARE(ann.host->spectatorCount(), 1);
+
+        ann.gate->open = false;
+        proxy.cutAll();
+        QTRY_VERIFY(ann.host->reconnecting());
+        // The LAN players notice nothing and keep playing with the host.
+        typeAt(*bo.game, 1, QStringLiteral("A"));
+        typeAt(ann.game, 0, QStringLiteral("C"));
+        const QStringList meanwhile{"C", "A", "", "", "", "", "", "", ""};
+        QTRY_COMPARE(cy.game->fill(), meanwhile);
+        QTRY_COMPARE(ann.game.fill(), meanwhile);
+        QVERIFY(!bo.session->hostAway() && !cy.session->hostAway());
+        QVERIFY(bo.session->pendingEdits().isEmpty());
+
+        ann.gate->open = true;
+        QTRY_VERIFY(!ann.host->reconnecting());
+        QVERIFY(!ann.host->endedReason());
+        QCOMPARE(ann.host->roomCode().value_or(QString()), code);
+        QCOMPARE(ann.host->spectatorCount(), 1);
+        QCOMPARE(ann.host->players().size(), 3);
+        // The screen catches up with what it missed, and the game goes on for all.
+        Json sync = nextBesidesPresence(screen);
+        while (sync.value("t", "") == "edit" || sync.value("t", "") == "away" ||
+               sync.value("t", "") == "back")
+            sync = nextBesidesPresence(screen);
+        QCOMPARE(sync.value("t", ""), "sync");
+        QCOMPARE(sync["fill"], Json({"C", "A", "", "", "", "", "", "", ""}));
+        typeAt(*cy.game, 2, QStringLiteral("T"));
+        QCOMPARE(nextBesidesPresence(screen).value("t", ""), "edit");
+        const QStringList after{"C", "A", "T", "", "", "", "", "", ""};
+        QTRY_COMPARE(bo.game->fill(), after);
+        QTRY_COMPARE(ann.game.fill(), after);
+        QVERIFY(!bo.session->endedReason() && !cy.session->endedReason());
+
+        // When the relay stays away for good, only the screen goes.
+        proxy.setRefusing(true);
+        proxy.cutAll();
+        QTRY_COMPARE_WITH_TIMEOUT(ann.host->spectatorCount(), 0, 5000);
+        QTRY_VERIFY(!ann.host->reconnecting());
+        QVERIFY(!ann.host->endedReason());
+        QCOMPARE(ann.host->players().size(), 3);
+        typeAt(*bo.game, 3, QStringLiteral("A"));
+        QTRY_COMPARE(cy.game->fill().at(3), QStringLiteral("A"));
+        QVERIFY(!bo.session->endedReason() && !cy.session->endedReason());
+        QCOMPARE(cy.session->players().size(), 3);
     }
 
     void localGameDropsItsScreens() {

@@ -63,8 +63,10 @@ void SealTest::matchesTheKnownAnswer() {
     QCOMPARE(host.publicKey(), str(v["hostPublic"]));
     QCOMPARE(joiner.nonce(), str(v["joinerNonce"]));
 
-    SecureChannel joinerSide = joiner.agree(true, str(v["code"]), host.publicKey(), host.nonce(), str(v["purpose"]));
-    SecureChannel hostSide = host.agree(false, str(v["code"]), joiner.publicKey(), joiner.nonce(), str(v["purpose"]));
+    SecureChannel joinerSide =
+        joiner.agree(true, str(v["code"]), host.publicKey(), host.nonce(), str(v["purpose"]));
+    SecureChannel hostSide =
+        host.agree(false, str(v["code"]), joiner.publicKey(), joiner.nonce(), str(v["purpose"]));
     QCOMPARE(joinerSide.sendKey().toHex(), hex(v["joinerToHostKey"]).toHex());
     QCOMPARE(joinerSide.receiveKey().toHex(), hex(v["hostToJoinerKey"]).toHex());
     QCOMPARE(hostSide.sendKey(), joinerSide.receiveKey());
@@ -94,8 +96,10 @@ void SealTest::bothSidesDeriveTheSameKeys() {
 
 void SealTest::differentCodesDoNotOpen() {
     const KeyOffer joiner, host;
-    SecureChannel j = joiner.agree(true, QStringLiteral("1111"), host.publicKey(), host.nonce(), QStringLiteral("join"));
-    SecureChannel h = host.agree(false, QStringLiteral("2222"), joiner.publicKey(), joiner.nonce(), QStringLiteral("join"));
+    SecureChannel j =
+        joiner.agree(true, QStringLiteral("1111"), host.publicKey(), host.nonce(), QStringLiteral("join"));
+    SecureChannel h =
+        host.agree(false, QStringLiteral("2222"), joiner.publicKey(), joiner.nonce(), QStringLiteral("join"));
     QVERIFY_THROWS_EXCEPTION(SealError, h.open(j.seal(QStringLiteral("hello"))));
     // Different purposes do not mix either.
     SecureChannel info = joiner.agree(true, {}, host.publicKey(), host.nonce(), QStringLiteral("info"));
@@ -118,12 +122,14 @@ void SealTest::badOffers_data() {
     QByteArray offCurve = point;
     offCurve[64] = char(offCurve[64] ^ 1);
     // X = p (the field prime), not below it.
-    QByteArray xIsPrime = QByteArray(1, 0x04) +
-                          QByteArray::fromHex("ffffffff00000001000000000000000000000000ffffffffffffffffffffffff") +
-                          point.mid(33);
+    QByteArray xIsPrime =
+        QByteArray(1, 0x04) +
+        QByteArray::fromHex("ffffffff00000001000000000000000000000000ffffffffffffffffffffffff") +
+        point.mid(33);
 
     QTest::newRow("key not base64") << "not*base64" << nonce << "bad key offer";
-    QTest::newRow("nonce not base64") << good.publicKey() << "%%" << "bad key offer";
+    QTest::newRow("nonce not base64") << good.publicKey() << "%%"
+                                      << "bad key offer";
     QTest::newRow("nonce of 15 bytes") << good.publicKey() << b64(QByteArray(15, 'n')) << "bad nonce";
     QTest::newRow("nonce of 17 bytes") << good.publicKey() << b64(QByteArray(17, 'n')) << "bad nonce";
     QTest::newRow("64 bytes") << b64(point.left(64)) << nonce << "bad public key";

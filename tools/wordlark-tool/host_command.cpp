@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,32 +30,101 @@ void onStopSignal(int) {
 
 constexpr int kUsageStatus = 2;
 
+// Takes `option VALUE` out of the arguments; none when absent, an empty text
+// when the value is missing.
+std::optional<QString> takeValue(QStringList &arguments, const QString &option) {
+    const qsizetype at = arguments.indexOf(option);
+    if (at < 0)
+        return std::nullopt;
+    if (at + 1 >= arguments.size()) {
+        arguments.remove(at);
+        return QString();
+    }
+    const QString value = arguments.at(at + 1);
+    arguments.remove(at, 2);
+    return value;
+}
+
+std::optional<quint16> portOf(const QString &text) {
+    bool ok = false;
+    const uint port = text.toUInt(&ok);
+    return ok && port <= 65535 ? std::optional<quint16>(quint16(port)) : std::nullopt;
+}
+
+// What the command line asks for, or the usage text's reason to refuse it.
+struct HostOptions {
+    QString file;
+    QString name = QStringLiteral("Host");
+    HostMode mode;
+    HostEnvironment environment;
+};
+
+std::optional<HostOptions> parseOptions(QStringList rest) {
+    HostOptions options;
+    options.mode.global = rest.removeAll(QStringLiteral("--global")) > 0;
+    options.mode.codeRequired = rest.removeAll(QStringLiteral("--code")) > 0;
+    if (const auto name = takeValue(rest, QStringLiteral("--name"))) {
+        if (name->isEmpty())
+            return std::nullopt;
+        options.name = *name;
+    }
+    if (const auto port = takeValue(rest, QStringLiteral("--port"))) {
+        const std::optional<quint16> value = portOf(*port);
+        if (!value)
+            return std::nullopt;
+        options.environment.listenPort = *value;
+    }
+    if (const auto listen = takeValue(rest, QStringLiteral("--listen"))) {
+        options.environment.listenAddress = QHostAddress(*listen);
+        if (options.environment.listenAddress.isNull())
+            return std::nullopt;
+    }
+    if (const auto targets = takeValue(rest, QStringLiteral("--announce-to"))) {
+        QList<QHostAddress> list;
+        for (const QString &text : targets->split(u',', Qt::SkipEmptyParts)) {
+            const QHostAddress address(text.trimmed());
+            if (address.isNull())
+                return std::nullopt;
+            list.append(address);
+        }
+        if (list.isEmpty())
+            return std::nullopt;
+        options.environment.announcer.targets = list;
+    }
+    if (const auto port = takeValue(rest, QStringLiteral("--announce-port"))) {
+        const std::optional<quint16> value = portOf(*port);
+        if (!value || *value == 0)
+            return std::nullopt;
+        options.environment.announcer.port = *value;
+    }
+    if (rest.size() != 1 || rest.first().startsWith(QStringLiteral("--")))
+        return std::nullopt;
+    options.file = rest.first();
+    return options;
+}
+
 } // namespace
 
 int runHost(const QStringList &arguments, QTextStream &out, QTextStream &err) {
-    QStringList rest = arguments;
-    const bool global = rest.removeAll(QStringLiteral("--global")) > 0;
-    QString name = QStringLiteral("Host");
-    if (const qsizetype at = rest.indexOf(QStringLiteral("--name")); at >= 0 && at + 1 < rest.size()) {
-        name = rest.at(at + 1);
-        rest.remove(at, 2);
-    }
-    if (!global || rest.size() != 1) {
-        err << "Usage: wordlark-tool host FILE --global [--name NAME]\n";
+    std::optional<HostOptions> options = parseOptions(arguments);
+    if (!options) {
+        err << "Usage: wordlark-tool host FILE --global [--name NAME]\n"
+               "       wordlark-tool host FILE [--name NAME] [--code] [--port PORT] [--listen ADDRESS]\n"
+               "                          [--announce-to ADDRESS[,ADDRESS...]] [--announce-port PORT]\n";
         return kUsageStatus;
     }
     QByteArray bytes;
     std::optional<PuzFile> puz;
     try {
-        bytes = readCrosswordFile(rest.first());
+        bytes = readCrosswordFile(options->file);
         puz = PuzFile::parse(bytes);
     } catch (const Error &e) {
-        err << rest.first() << ": " << e.message() << "\n";
+        err << options->file << ": " << e.message() << "\n";
         return 1;
     }
 
     Game game(*puz);
-    HostSession host(name, 0, bytes, puz->title(), HostMode{.global = true});
+    HostSession host(options->name, 0, bytes, puz->title(), options->mode, std::move(options->environment));
     host.attach(&game);
     int status = 0;
     QObject::connect(&host, &Session::changed, &host, [&] {
@@ -85,7 +155,15 @@ int runHost(const QStringList &arguments, QTextStream &out, QTextStream &err) {
         err << *host.startError() << "\n";
         return 1;
     }
-    out << host.code() << "\n";
+    if (host.global()) {
+        out << host.code() << "\n";
+    } else {
+        out << "Port: " << host.port() << "\n";
+        out << "Code: " << host.code() << (host.codeRequired() ? " (required)" : " (not required)") << "\n";
+        const QStringList addresses = host.localAddresses();
+        out << "Addresses: " << (addresses.isEmpty() ? QStringLiteral("none") : addresses.join(u", "))
+            << "\n";
+    }
     out.flush();
     QCoreApplication::exec();
     game.dispose();

@@ -5,9 +5,11 @@
 
 namespace wordlark::tool {
 
-// Hosts a puzzle file online through the relay: prints the room code, then
-// keeps the game until SIGINT or SIGTERM (exit 0) or until it ends by itself
-// (its reason on the error stream, exit 1).
+// Hosts a puzzle file without a screen, online through the relay (--global:
+// prints the room code) or on the local network (prints the port, the game
+// code and this machine's addresses), then keeps the game until SIGINT or
+// SIGTERM (exit 0) or until it ends by itself (its reason on the error
+// stream, exit 1). Saves nothing.
 int runHost(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
 } // namespace wordlark::tool

@@ -22,6 +22,8 @@ int usage(QTextStream &err) {
            "       wordlark-tool scan FOLDER\n"
            "       wordlark-tool import FOLDER PATH... [--passphrase TEXT]\n"
            "       wordlark-tool host FILE --global [--name NAME]\n"
+           "       wordlark-tool host FILE [--name NAME] [--code] [--port PORT] [--listen ADDRESS]\n"
+           "                          [--announce-to ADDRESS[,ADDRESS...]] [--announce-port PORT]\n"
            "       wordlark-tool fetch LIBRARY [--catalog URL]\n";
     return 2;
 }
