@@ -132,7 +132,8 @@ int main(int argc, char *argv[]) {
     for (int k = 0; k < keystrokes; ++k) {
         Game &typist = *joiners[size_t(k % kJoiners)].game;
         const int square = k % (15 * 15);
-        const QString letter = letters.at(k % letters.size());
+        // Never the letter the square already holds.
+        const QString letter = letters.at((k + k / (15 * 15)) % letters.size());
         typist.selectCell(square);
         timer.start();
         typist.type(letter);

@@ -112,6 +112,9 @@ void LanListener::onRequestData(QTcpSocket *socket) {
         // From here the WebSocket alone owns the socket.
         disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->setParent(nullptr);
+        // Keystrokes are tiny frames that must not wait for the peer's
+        // delayed acknowledgement.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_upgrader.handleConnection(socket);
         return;
     }

@@ -4,6 +4,7 @@
 #include "net/one_shot.h"
 #include "net/session_protocol.h"
 
+#include <QAbstractSocket>
 #include <QPointer>
 #include <QTimer>
 
@@ -39,6 +40,10 @@ QCoro::Task<std::unique_ptr<SealedPipe>> SealedPipe::open(QString address, quint
         socket->state() != QAbstractSocket::ConnectedState) {
         throw UserError(failureText);
     }
+    // Keystrokes are tiny frames that must not wait for the host's delayed
+    // acknowledgement (QWebSocket keeps its TCP socket as a child).
+    for (QAbstractSocket *tcp : socket->findChildren<QAbstractSocket *>())
+        tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto *pinger = new QTimer(pipe.get());
     pinger->setInterval(timings.ping);
     connect(pinger, &QTimer::timeout, socket, [socket] { socket->ping(); });

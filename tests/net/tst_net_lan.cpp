@@ -107,6 +107,7 @@ private slots:
     void infoAnswers();
     void keyOfferRefusals_data();
     void keyOfferRefusals();
+    void joinerActsOnlyForItself();
     void oversizedFramesDropTheLink();
     void unreachableHost();
     void garbageNeverCrashesTheHost();
@@ -423,6 +424,38 @@ void LanTest::keyOfferRefusals() {
         QCOMPARE(parse(peer.texts.first())["t"], "refused");
         QCOMPARE(str(parse(peer.texts.first())["reason"]), reason);
     }
+}
+
+void LanTest::joinerActsOnlyForItself() {
+    LanGame lan;
+    auto other = lan.join(QStringLiteral("Other"));
+    RawPeer peer(lan.port());
+    std::optional<SecureChannel> channel = peer.handshake();
+    QVERIFY(channel);
+    peer.socket.sendBinaryMessage(channel->seal(text(hello(QStringLiteral("Mallory"), Json()))));
+    QTRY_COMPARE(peer.frames.size(), 1);
+    const QString myId = str(parse(channel->open(peer.frames.takeFirst()))["id"]);
+    QVERIFY(!myId.isEmpty());
+    const int hostCursor = lan.host->player(QStringLiteral("host"))->cursor;
+
+    // Claims to be someone else, and aims at a block and past the grid.
+    peer.socket.sendBinaryMessage(channel->seal(
+        QStringLiteral(R"({"t":"edit","i":4,"v":"X","m":0,"p":false,"by":"host","id":"host"})")));
+    peer.socket.sendBinaryMessage(
+        channel->seal(QStringLiteral(R"({"t":"edit","i":9,"v":"X","m":0,"p":false})")));
+    peer.socket.sendBinaryMessage(channel->seal(
+        QStringLiteral(R"({"t":"edit","i":0,"v":"Z","m":0,"p":false,"by":"%1"})").arg(other->myId())));
+    peer.socket.sendBinaryMessage(
+        channel->seal(QStringLiteral(R"({"t":"presence","id":"host","cursor":2,"across":false})")));
+    QTRY_COMPARE(lan.game.fill().at(0), QStringLiteral("Z"));
+    QTRY_COMPARE(lan.host->player(myId)->cursor, 2);
+    QCOMPARE(lan.game.fill().at(4), QString());
+    QCOMPARE(lan.host->player(QStringLiteral("host"))->cursor, hostCursor);
+    QTRY_VERIFY(!peer.frames.isEmpty());
+    const Json echo = parse(channel->open(peer.frames.takeFirst()));
+    QCOMPARE(echo["t"], "edit");
+    QCOMPARE(echo["i"], 0);
+    QCOMPARE(str(echo["by"]), myId);
 }
 
 void LanTest::oversizedFramesDropTheLink() {
