@@ -82,6 +82,7 @@ private slots:
     void parsesDatagrams();
     void parsesGameInfo_data();
     void parsesGameInfo();
+    void targetsAndLocalAddresses();
     void findsAnnouncedGamesAndForgetsSilentOnes();
     void asksAtMostEveryFiveSeconds();
     void oldCopiesAreShownOutdatedAndNeverAsked();
@@ -197,6 +198,22 @@ void DiscoveryTest::parsesGameInfo() {
         QCOMPARE(info->host, host);
         QCOMPARE(info->color, color);
         QCOMPARE(info->title, QStringLiteral("Sunday"));
+    }
+}
+
+void DiscoveryTest::targetsAndLocalAddresses() {
+    // Only computed here; nothing is sent.
+    const QList<QHostAddress> targets = broadcastTargets();
+    QVERIFY(targets.size() >= 2);
+    QCOMPARE(targets.at(0), QHostAddress(QStringLiteral("255.255.255.255")));
+    QCOMPARE(targets.at(1), QHostAddress(QStringLiteral("127.0.0.1")));
+    for (const QHostAddress &target : targets.mid(2)) {
+        QVERIFY(target.toString().endsWith(u".255"));
+        QCOMPARE(targets.count(target), 1);
+    }
+    for (const QString &address : localAddresses()) {
+        const QHostAddress parsed(address);
+        QVERIFY2(!parsed.isNull() && !parsed.isLoopback() && !parsed.isLinkLocal(), qPrintable(address));
     }
 }
 
