@@ -1,12 +1,15 @@
 #include "frame_test.h"
 
+#include "app/ui/dialog_frame.h"
 #include "app/ui/icons.h"
 #include "game/ui/on_screen_keyboard.h"
 #include "game/ui/rate_dialog.h"
+#include "game/ui/rebus_dialog.h"
 #include "game/ui/solver_controls.h"
 #include "game/ui/star_rating.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -230,6 +233,35 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(dialog.isVisible());
+    }
+
+    // A page can be taken down while one of its questions is open (a shared
+    // game ending, say): the question then ends unanswered, without a crash.
+    void questionsEndUnansweredWhenTheirWindowGoesAway_data() {
+        QTest::addColumn<std::function<bool(QWidget *)>>("ask");
+        QTest::newRow("confirm") << std::function<bool(QWidget *)>([](QWidget *parent) {
+            return confirm(parent, QStringLiteral("Delete?"), QStringLiteral("Sure?"),
+                           QStringLiteral("Delete"));
+        });
+        QTest::newRow("rebus") << std::function<bool(QWidget *)>(
+            [](QWidget *parent) { return RebusDialog::ask(parent, QStringLiteral("AB")).has_value(); });
+        QTest::newRow("rating") << std::function<bool(QWidget *)>([](QWidget *parent) {
+            return RateDialog::ask(parent, {QStringLiteral("Solved!"), QStringLiteral("Well done."), 3,
+                                            QStringLiteral("Done"), false, false})
+                .has_value();
+        });
+    }
+    void questionsEndUnansweredWhenTheirWindowGoesAway() {
+        QFETCH(std::function<bool(QWidget *)>, ask);
+        auto *window = new QWidget;
+        window->show();
+        QTimer::singleShot(0, window, [window] {
+            QVERIFY(QApplication::activeModalWidget());
+            window->deleteLater();
+        });
+        const QPointer<QWidget> watched(window);
+        QVERIFY(!ask(window));
+        QVERIFY(!watched);
     }
 };
 

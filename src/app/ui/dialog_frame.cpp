@@ -1,6 +1,7 @@
 #include "app/ui/dialog_frame.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/modal_dialog.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -99,11 +100,11 @@ void DialogFrame::keyPressEvent(QKeyEvent *event) {
 }
 
 bool confirm(QWidget *parent, const QString &title, const QString &message, const QString &confirmLabel) {
-    DialogFrame dialog(parent, title);
-    dialog.addMessage(message);
-    dialog.addAction(QStringLiteral("Cancel"), DialogFrame::ActionKind::Text, QDialog::Rejected);
-    dialog.addAction(confirmLabel, DialogFrame::ActionKind::Filled, QDialog::Accepted);
-    return dialog.exec() == QDialog::Accepted;
+    auto *dialog = new DialogFrame(parent, title);
+    dialog->addMessage(message);
+    dialog->addAction(QStringLiteral("Cancel"), DialogFrame::ActionKind::Text, QDialog::Rejected);
+    dialog->addAction(confirmLabel, DialogFrame::ActionKind::Filled, QDialog::Accepted);
+    return acceptedModally(dialog);
 }
 
 } // namespace wordlark

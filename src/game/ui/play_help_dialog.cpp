@@ -2,6 +2,7 @@
 
 #include "app/ui/dialog_frame.h"
 #include "app/ui/icons.h"
+#include "app/ui/modal_dialog.h"
 #include "app/ui/theme.h"
 #include "game/ui/dialog_scroll.h"
 
@@ -139,8 +140,7 @@ DialogFrame *makePlayHelp(QWidget *parent, bool compact, bool onScreenKeyboard) 
 }
 
 void showPlayHelp(QWidget *parent, bool compact, bool onScreenKeyboard) {
-    std::unique_ptr<DialogFrame> dialog(makePlayHelp(parent, compact, onScreenKeyboard));
-    dialog->exec();
+    acceptedModally(makePlayHelp(parent, compact, onScreenKeyboard));
 }
 
 } // namespace wordlark

@@ -2,6 +2,7 @@
 
 #include "app/ui/dialog_frame.h"
 #include "app/ui/icons.h"
+#include "app/ui/modal_dialog.h"
 #include "app/ui/theme.h"
 #include "game/format_time.h"
 #include "game/game.h"
@@ -91,8 +92,7 @@ DialogFrame *makePuzzleInfo(QWidget *parent, const Game &game, const std::option
 
 void showPuzzleInfo(QWidget *parent, const Game &game, const std::optional<QString> &dateLabel,
                     const std::optional<QString> &filePath) {
-    std::unique_ptr<DialogFrame> dialog(makePuzzleInfo(parent, game, dateLabel, filePath));
-    dialog->exec();
+    acceptedModally(makePuzzleInfo(parent, game, dateLabel, filePath));
 }
 
 } // namespace wordlark

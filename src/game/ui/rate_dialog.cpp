@@ -1,6 +1,7 @@
 #include "game/ui/rate_dialog.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/modal_dialog.h"
 #include "app/ui/theme.h"
 #include "game/ui/star_rating.h"
 
@@ -92,10 +93,8 @@ void RateDialog::setValue(int value) {
 }
 
 std::optional<int> RateDialog::ask(QWidget *parent, const Options &options) {
-    RateDialog dialog(parent, options);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.value();
+    return askModally(new RateDialog(parent, options),
+                      [](RateDialog &dialog) { return std::optional<int>(dialog.value()); });
 }
 
 } // namespace wordlark

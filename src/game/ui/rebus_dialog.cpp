@@ -1,5 +1,6 @@
 #include "game/ui/rebus_dialog.h"
 
+#include "app/ui/modal_dialog.h"
 #include "app/ui/theme.h"
 
 #include <QLineEdit>
@@ -33,10 +34,8 @@ QString RebusDialog::text() const {
 }
 
 std::optional<QString> RebusDialog::ask(QWidget *parent, const QString &current) {
-    RebusDialog dialog(parent, current);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.text();
+    return askModally(new RebusDialog(parent, current),
+                      [](RebusDialog &dialog) { return std::optional<QString>(dialog.text()); });
 }
 
 } // namespace wordlark

@@ -2,6 +2,7 @@
 
 #include "app/palette.h"
 #include "app/ui/dialog_frame.h"
+#include "app/ui/modal_dialog.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/page_keys.h"
 #include "app/ui/theme.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -388,7 +390,10 @@ void SolverPage::rebus() {
     if (m_closed)
         return;
     Game &game = m_state->game();
+    const QPointer<SolverPage> alive(this);
     const std::optional<QString> text = RebusDialog::ask(this, game.fill().at(game.cursor()));
+    if (!alive)
+        return;
     if (text && !text->isEmpty())
         game.type(*text);
     refocus();
@@ -396,13 +401,17 @@ void SolverPage::rebus() {
 
 void SolverPage::assist(bool reveal, Scope scope) {
     if (reveal && scope == Scope::puzzle) {
-        DialogFrame question(this, QStringLiteral("Reveal the whole puzzle?"));
-        question.setObjectName(QStringLiteral("revealAll"));
-        question.addMessage(QStringLiteral("This fills in every answer and ends the solve."));
-        question.addAction(QStringLiteral("Reveal"), DialogFrame::ActionKind::Text, QDialog::Accepted);
-        question.addAction(QStringLiteral("Keep solving"), DialogFrame::ActionKind::Filled,
-                           QDialog::Rejected);
-        if (question.exec() != QDialog::Accepted) {
+        auto *question = new DialogFrame(this, QStringLiteral("Reveal the whole puzzle?"));
+        question->setObjectName(QStringLiteral("revealAll"));
+        question->addMessage(QStringLiteral("This fills in every answer and ends the solve."));
+        question->addAction(QStringLiteral("Reveal"), DialogFrame::ActionKind::Text, QDialog::Accepted);
+        question->addAction(QStringLiteral("Keep solving"), DialogFrame::ActionKind::Filled,
+                            QDialog::Rejected);
+        const QPointer<SolverPage> alive(this);
+        const bool confirmed = acceptedModally(question);
+        if (!alive)
+            return;
+        if (!confirmed) {
             refocus();
             return;
         }
@@ -415,21 +424,27 @@ void SolverPage::assist(bool reveal, Scope scope) {
 }
 
 void SolverPage::showSettings() {
+    const QPointer<SolverPage> alive(this);
     showSolverSettings(this, m_state->settings(), !m_state->sharing().isClient(), [this] {
         _applyPrefs();
         emit settingsChanged();
     });
-    refocus();
+    if (alive)
+        refocus();
 }
 
 void SolverPage::showHelp() {
+    const QPointer<SolverPage> alive(this);
     showPlayHelp(this, m_compact, m_state->settings().onScreenKeyboard());
-    refocus();
+    if (alive)
+        refocus();
 }
 
 void SolverPage::showInfo() {
+    const QPointer<SolverPage> alive(this);
     showPuzzleInfo(this, m_state->game(), m_options.dateLabel, m_entry.puzPath);
-    refocus();
+    if (alive)
+        refocus();
 }
 
 void SolverPage::_solved() {
@@ -445,7 +460,15 @@ void SolverPage::_solved() {
     options.confirmLabel = QStringLiteral("Done");
     options.showCancel = false;
     options.dismissible = false;
+    // The rating is kept even when the page went away meanwhile.
+    const std::function<void(int)> onSolved = m_options.onSolved;
+    const QPointer<SolverPage> alive(this);
     const int rating = RateDialog::ask(this, options).value_or(0);
+    if (!alive) {
+        if (onSolved)
+            onSolved(rating);
+        return;
+    }
     if (m_options.onSolved)
         m_options.onSolved(rating);
     refocus();
@@ -461,7 +484,11 @@ void SolverPage::closeRefused() {
     const std::optional<Question> question = leaveQuestion(m_state->sharing());
     if (!question)
         return;
-    if (!confirm(question->title, question->message, question->confirmLabel)) {
+    const QPointer<SolverPage> alive(this);
+    const bool confirmed = confirm(question->title, question->message, question->confirmLabel);
+    if (!alive)
+        return;
+    if (!confirmed) {
         refocus();
         return;
     }

@@ -3,6 +3,7 @@
 #include "app/palette.h"
 #include "app/theme_choice.h"
 #include "app/ui/icons.h"
+#include "app/ui/modal_dialog.h"
 #include "app/ui/theme.h"
 #include "game/ui/dialog_scroll.h"
 #include "game/ui/theme_watch.h"
@@ -338,21 +339,21 @@ void SolverSettingsDialog::refresh() {
 }
 
 bool SolverSettingsDialog::confirmAssists(QWidget *parent) {
-    DialogFrame dialog(parent, QStringLiteral("Turn on assists?"), icons::kWarning, QColor(0xD9, 0x77, 0x06));
-    dialog.setObjectName(QStringLiteral("confirmAssists"));
-    dialog.addMessage(
+    auto *dialog = new DialogFrame(parent, QStringLiteral("Turn on assists?"), icons::kWarning,
+                                   QColor(0xD9, 0x77, 0x06));
+    dialog->setObjectName(QStringLiteral("confirmAssists"));
+    dialog->addMessage(
         QStringLiteral("Checking and revealing answers takes some of the satisfaction out of a "
                        "solve, and in a group game it applies to everyone. Most solvers keep these "
                        "off.\n\nTurn them on anyway?"));
-    dialog.addAction(QStringLiteral("Turn on"), ActionKind::Text, QDialog::Accepted);
-    dialog.addAction(QStringLiteral("Keep them off"), ActionKind::Filled, QDialog::Rejected);
-    return dialog.exec() == QDialog::Accepted;
+    dialog->addAction(QStringLiteral("Turn on"), ActionKind::Text, QDialog::Accepted);
+    dialog->addAction(QStringLiteral("Keep them off"), ActionKind::Filled, QDialog::Rejected);
+    return acceptedModally(dialog);
 }
 
 void showSolverSettings(QWidget *parent, Settings &settings, bool assistsChangeable,
                         std::function<void()> changed) {
-    SolverSettingsDialog dialog(parent, settings, assistsChangeable, std::move(changed));
-    dialog.exec();
+    acceptedModally(new SolverSettingsDialog(parent, settings, assistsChangeable, std::move(changed)));
 }
 
 } // namespace wordlark

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/ui/modal_dialog.h"
 #include <QDialog>
-#include <QPointer>
+
 #include <QString>
 
 #include <optional>
@@ -14,20 +15,6 @@ class QWidget;
 namespace wordlark {
 
 // Small pieces shared by the library's dialogs, in the theme in force.
-
-// Runs a dialog made with `new` modally and deletes it. Gives what `take`
-// reads from it when it was accepted; nothing when it was rejected or when its
-// parent window went away meanwhile (and took the dialog with it).
-template <typename Dialog, typename Take>
-auto askModally(Dialog *dialog, Take take) -> decltype(take(*dialog)) {
-    const QPointer<Dialog> guard(dialog);
-    const int result = dialog->exec();
-    if (!guard)
-        return std::nullopt;
-    auto value = result == QDialog::Accepted ? take(*dialog) : decltype(take(*dialog))();
-    delete dialog;
-    return value;
-}
 
 // Gives a dialog its preferred width, narrowed to fit a small window beneath it.
 void fitDialogWidth(QDialog *dialog, int preferred);
