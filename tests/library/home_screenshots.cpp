@@ -38,8 +38,10 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("home-screenshots");
     QDir().mkpath(folder);
-    for (const auto &[mode, suffix] : {std::pair{ThemeMode::Light, QStringLiteral("light")},
-                                       std::pair{ThemeMode::Dark, QStringLiteral("dark")}}) {
+    for (const auto &look : {std::pair{ThemeMode::Light, QStringLiteral("light")},
+                             std::pair{ThemeMode::Dark, QStringLiteral("dark")}}) {
+        const ThemeMode mode = look.first;
+        const QString suffix = look.second;
         test::HomeFixture f([](test::HomeFolders &folders, Settings &settings) {
             folders.fillMixed(settings);
             settings.suggestion = QStringLiteral("2024-03-26 - Winter Words");
@@ -67,7 +69,9 @@ int main(int argc, char **argv) {
 
         // The first run: the folder dialog over the empty home screen.
         auto *watch = new QObject;
-        test::onDialog<LibraryDialog>(watch, [&folder, suffix](LibraryDialog *dialog) {
+        test::onDialog<LibraryDialog>(watch, [&folder, suffix, mode](LibraryDialog *dialog) {
+            // A new window starts in the saved theme mode.
+            themeChoice().setMode(mode);
             settle();
             QPixmap shot = dialog->parentWidget()->window()->grab();
             QPainter painter(&shot);

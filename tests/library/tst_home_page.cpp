@@ -60,6 +60,7 @@ private slots:
     void ratingMenu();
     void dateRangeHidesUndated();
     void listTaps();
+    void compactTapScrollsUp();
     void rowMenuRestartAndDelete();
     void deletingTheSuggestion();
     void randomizeWhenAllDone();
@@ -211,7 +212,9 @@ void TestHomePage::ratingMenu() {
         if (action->data().toInt() == filter)
             action->trigger();
     }
-    QCOMPARE(f.page->filters()->ratingChip()->text(), label);
+    // Shown without a shortcut letter: "&&" is a plain "&".
+    QCOMPARE(f.page->filters()->ratingChip()->text().replace("&&", "&"), label);
+    QVERIFY(!f.page->filters()->ratingChip()->text().remove("&&").contains('&'));
     QCOMPARE(shownTitles(f.page), titles);
 }
 
@@ -252,6 +255,28 @@ void TestHomePage::listTaps() {
                       QPoint(int(g.title.left()) + 5, row.center().y()));
     QCOMPARE(f.state().current()->stem, "2024-02-10");
     QCOMPARE(f.page->card()->titleText(), "Winter Words");
+}
+
+void TestHomePage::compactTapScrollsUp() {
+    HomeFixture f([](HomeFolders &folders, Settings &settings) { folders.fillMixed(settings); },
+                  QSize(400, 700));
+    QVERIFY(f.scanned());
+    QVERIFY(f.page->isCompact());
+    QScrollBar *bar = f.page->compactScroll()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 1000);
+    bar->setValue(1200);
+    LibraryListView *list = f.page->list();
+    const QPoint inList = list->mapFrom(f.page->compactScroll()->widget(), QPoint(200, 1200 + 200));
+    const QModelIndex index = list->indexAt(inList);
+    QVERIFY(index.isValid());
+    const QString title = index.data().toString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inList);
+    QCOMPARE(f.state().current()->title, title);
+    QTRY_COMPARE(bar->value(), 0);
+    QCOMPARE(f.page->card()->titleText(), title);
+    // A double tap opens nothing on the compact list.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(0).center());
+    QCOMPARE(f.app->navigator()->top(), f.page.data());
 }
 
 void TestHomePage::rowMenuRestartAndDelete() {

@@ -212,9 +212,9 @@ FilterBar::FilterBar(bool compact, QWidget *parent) : QWidget(parent), m_compact
     addChoice(QStringLiteral("Any rating"), HomeState::kAnyRating);
     for (int stars = 5; stars >= 1; --stars) {
         if (compact)
-            addChoice(HomeState::ratingLabel(stars), stars);
+            addChoice(HomeState::ratingLabel(stars).replace(QLatin1Char('&'), QStringLiteral("&&")), stars);
         else
-            addChoice(stars == 5 ? QString() : QStringLiteral("  & up"), stars, starsIcon(stars));
+            addChoice(stars == 5 ? QString() : QStringLiteral("  && up"), stars, starsIcon(stars));
     }
     addChoice(QStringLiteral("Unrated"), HomeState::kUnrated);
     m_rating->setMenu(m_ratingMenu);
@@ -295,7 +295,8 @@ void FilterBar::refresh(const HomeState &state) {
         m_search->setText(state.search());
     m_date->setText(state.dateLabel());
     m_clearDate->setVisible(state.dateRange().has_value());
-    m_rating->setText(state.ratingLabel());
+    // "&" would mark a shortcut letter.
+    m_rating->setText(state.ratingLabel().replace(QLatin1Char('&'), QStringLiteral("&&")));
     for (QAction *action : m_ratingMenu->actions())
         action->setChecked(action->data().toInt() == state.ratingFilter());
     const bool hide = state.hideCompleted();
