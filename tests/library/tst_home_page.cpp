@@ -37,10 +37,6 @@ QStringList shownTitles(HomePage *page) {
     return titles;
 }
 
-DialogFrame *activeDialog() {
-    return qobject_cast<DialogFrame *>(QApplication::activeModalWidget());
-}
-
 } // namespace
 
 class TestHomePage : public QObject {
