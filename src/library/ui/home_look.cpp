@@ -24,13 +24,15 @@ QFont pillFont() {
 
 } // namespace
 
-void paintStars(QPainter &painter, const QRectF &area, int value) {
+void paintStars(QPainter &painter, const QRectF &area, int value, const QColor &empty) {
     const qreal side = area.height();
     for (int star = 1; star <= 5; ++star) {
         const QRectF box(area.left() + (star - 1) * side, area.top(), side, side);
         const bool filled = star <= value;
         Icons::draw(painter, box, filled ? icons::kStar : icons::kStarBorder,
-                    filled ? QColor::fromRgb(kGold) : currentTheme().scheme.outlineVariant);
+                    filled            ? QColor::fromRgb(kGold)
+                    : empty.isValid() ? empty
+                                      : currentTheme().scheme.outlineVariant);
     }
 }
 

@@ -33,7 +33,8 @@ inline constexpr QRgb kBlue = 0xFF0EA5E9;
 inline constexpr QRgb kPink = 0xFFDB2777;
 
 // Five small stars, `value` of them filled, in `area` (one square per star).
-void paintStars(QPainter &painter, const QRectF &area, int value);
+// An invalid `empty` colour draws the empty stars in the outline colour.
+void paintStars(QPainter &painter, const QRectF &area, int value, const QColor &empty = {});
 // The star (1..5) at `x` inside stars painted in `area`, or 0.
 int starAt(const QRectF &area, qreal x);
 // A done checkbox.

@@ -69,6 +69,15 @@ QVariant LibraryListModel::data(const QModelIndex &index, int role) const {
 
 // Delegate.
 
+QColor LibraryRowDelegate::emptyStars(const Entry &entry) const {
+    // The suggestion's highlight would swallow the outline colour.
+    if (!m_state.isCurrent(entry))
+        return {};
+    QColor color = currentTheme().scheme.onPrimaryContainer;
+    color.setAlphaF(0.45);
+    return color;
+}
+
 qreal LibraryRowDelegate::compactMetaWidth(const QRectF &line, const Entry &entry) const {
     // Date and author give way to the status and the bar.
     const QFontMetricsF metrics(uiFont(12));
@@ -241,7 +250,7 @@ void LibraryRowDelegate::paintWide(QPainter &painter, const QRect &row, const En
     painter.setPen(colors.softText);
     painter.drawText(g.author, Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(entry.author, Qt::ElideRight, int(g.author.width())));
-    paintStars(painter, g.stars, m_state.stars(entry));
+    paintStars(painter, g.stars, m_state.stars(entry), emptyStars(entry));
 }
 
 void LibraryRowDelegate::paintCompact(QPainter &painter, const QRect &row, const Entry &entry) const {
@@ -276,7 +285,7 @@ void LibraryRowDelegate::paintCompact(QPainter &painter, const QRect &row, const
     const TitleParts parts = titleParts(row, entry);
     if (!parts.bar.isNull())
         paintProgressBar(painter, parts.bar, m_state.progressOf(entry));
-    paintStars(painter, g.stars, m_state.stars(entry));
+    paintStars(painter, g.stars, m_state.stars(entry), emptyStars(entry));
 }
 
 QString LibraryRowDelegate::toolTipAt(const QRect &row, const Entry &entry, const QPoint &point) const {

@@ -68,6 +68,7 @@ private:
     };
     TitleParts titleParts(const QRect &row, const Entry &entry) const;
     qreal compactMetaWidth(const QRectF &line, const Entry &entry) const;
+    QColor emptyStars(const Entry &entry) const;
     void paintWide(QPainter &painter, const QRect &row, const Entry &entry) const;
     void paintCompact(QPainter &painter, const QRect &row, const Entry &entry) const;
 
