@@ -1,6 +1,7 @@
 // Renders the frame's widgets to PNG files for looking at them:
 //   frame_screenshots <folder>
 // Each picture is made in the light and the dark theme.
+#include "testsupport/screenshots.h"
 #include "app/palette.h"
 #include "app/theme_choice.h"
 #include "app/ui/dialog_frame.h"
@@ -41,21 +42,8 @@ namespace {
 
 QString g_folder;
 
-// Lets animations (fades, the theme's cross-fade) finish.
-void settle(int ms = 300) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void save(QWidget *widget, const QString &name) {
-    widget->ensurePolished();
-    if (!widget->isVisible())
-        widget->show();
-    settle();
-    const QString path = QDir(g_folder).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
-    qInfo("%s", qPrintable(path));
+    test::saveScreenshot(widget, g_folder, name, 300);
 }
 
 void renderAll(ThemeMode mode, const QString &suffix) {

@@ -11,6 +11,7 @@
 #include "library/ui/library_dialog.h"
 #include "library/ui/password_dialog.h"
 #include "library/ui/skipped_dialog.h"
+#include "testsupport/screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,21 +29,12 @@ namespace {
 
 QString g_folder;
 
-void settle(int ms = 250) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void save(QWidget *widget, const QString &name) {
     widget->ensurePolished();
     if (!widget->isVisible())
         widget->show();
     widget->adjustSize();
-    settle();
-    const QString path = QDir(g_folder).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
-    qInfo("%s", qPrintable(path));
+    test::saveScreenshot(widget, g_folder, name, 250);
 }
 
 ImportResult manySkipped() {
@@ -70,7 +62,7 @@ void renderAll(ThemeMode mode, const QString &theme) {
         app.resize(compact ? 400 : 1100, 760);
         app.show();
         app.navigator()->push(new QWidget);
-        settle();
+        test::settle(250);
 
         {
             AddPuzzlesDialog dialog(&app);

@@ -9,27 +9,17 @@
 
 #include "library/ui/home_widgets.h"
 #include "library/ui/library_list.h"
-#include <QPainter>
+#include "testsupport/screenshots.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
+#include <QPainter>
 
 using namespace wordlark;
 
 namespace {
 
-void settle(int ms = 400) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void save(QWidget *widget, const QString &folder, const QString &name) {
-    settle();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
-    qInfo("%s", qPrintable(path));
+    test::saveScreenshot(widget, folder, name, 400);
 }
 
 } // namespace
@@ -72,7 +62,7 @@ int main(int argc, char **argv) {
         test::onDialog<LibraryDialog>(watch, [&folder, suffix, mode](LibraryDialog *dialog) {
             // A new window starts in the saved theme mode.
             themeChoice().setMode(mode);
-            settle();
+            test::settle(400);
             QPixmap shot = dialog->parentWidget()->window()->grab();
             QPainter painter(&shot);
             painter.fillRect(shot.rect(), QColor(0, 0, 0, 80));

@@ -12,6 +12,7 @@
 #include "game/ui/solver_page.h"
 #include "game/ui/solver_settings_dialog.h"
 #include "testsupport/sample_crossword.h"
+#include "testsupport/screenshots.h"
 #include "testsupport/temp_folder.h"
 
 #include <QApplication>
@@ -25,20 +26,8 @@ namespace {
 
 QString g_folder;
 
-void settle(int ms = 400) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void save(QWidget *widget, const QString &name) {
-    widget->ensurePolished();
-    if (!widget->isVisible())
-        widget->show();
-    settle();
-    const QString path = QDir(g_folder).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
-    qInfo("%s", qPrintable(path));
+    test::saveScreenshot(widget, g_folder, name, 400);
 }
 
 struct Others {
@@ -132,7 +121,7 @@ void renderAll(ThemeMode mode, const QString &suffix, const QString &progressFol
         }
     });
     game.reveal(Scope::puzzle);
-    settle(1200);
+    test::settle(1200);
 }
 
 } // namespace
