@@ -1,7 +1,8 @@
 #include "app/ui/icons.h"
 
+#include "app/ui/painted_icon_engine.h"
+
 #include <QFontDatabase>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 
@@ -19,7 +20,7 @@ QString iconFamily() {
 }
 
 // Paints the glyph at whatever size and ratio the icon is asked for.
-class GlyphIconEngine : public QIconEngine {
+class GlyphIconEngine : public PaintedIconEngine {
 public:
     GlyphIconEngine(char16_t glyph, QColor color) : m_glyph(glyph), m_color(std::move(color)) {}
 
@@ -28,17 +29,6 @@ public:
         if (mode == QIcon::Disabled)
             color.setAlphaF(color.alphaF() * 0.38);
         Icons::draw(*painter, rect, m_glyph, color);
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        QPixmap pixmap(size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pixmap;
     }
     QIconEngine *clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
 

@@ -1,6 +1,7 @@
 #include "game/ui/clue_bar.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/painted_icon_engine.h"
 #include "app/ui/shadow.h"
 #include "app/ui/theme.h"
 #include "game/ui/elided_text.h"
@@ -9,7 +10,6 @@
 #include "game/word.h"
 
 #include <QHBoxLayout>
-#include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +27,7 @@ constexpr int kRadius = 14;
 constexpr int kMargin = 10;
 
 // The sidebar glyph drawn as an outline, for the closed panel.
-class OutlinedGlyph : public QIconEngine {
+class OutlinedGlyph : public PaintedIconEngine {
 public:
     OutlinedGlyph(char16_t glyph, QColor color) : m_glyph(glyph), m_color(std::move(color)) {}
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override {
@@ -43,17 +43,6 @@ public:
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(path);
         painter->restore();
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        QPixmap pixmap(size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pixmap;
     }
     QIconEngine *clone() const override { return new OutlinedGlyph(m_glyph, m_color); }
 
