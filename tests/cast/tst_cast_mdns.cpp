@@ -7,6 +7,7 @@
 #include "dns_packet_builder.h"
 #include "fake_cast_device.h"
 #include "fake_mdns_responder.h"
+#include "testsupport/fixture_file.h"
 #include "testsupport/run_task.h"
 
 #include <QFile>
@@ -20,10 +21,7 @@ using namespace wordlark::test;
 namespace {
 
 QByteArray fixture(const QString &name) {
-    QFile file(QStringLiteral(CAST_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
+    return test::readFixture(QStringLiteral(CAST_TEST_DATA), name);
 }
 
 QNetworkInterface loopbackInterface() {

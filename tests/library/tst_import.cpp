@@ -2,6 +2,7 @@
 #include "library/aes_zip.h"
 #include "library/puzzle_import.h"
 #include "puzzle/puz_file.h"
+#include "testsupport/fixture_file.h"
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/run_task.h"
@@ -21,10 +22,7 @@ using test::ZipBuilder;
 namespace {
 
 QByteArray fixture(const QString &name) {
-    QFile file(QStringLiteral(WORDLARK_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
+    return test::readFixture(QStringLiteral(WORDLARK_TEST_DATA), name);
 }
 
 // A small valid puzzle; `variant` changes its answers and so its key.

@@ -8,6 +8,7 @@
 #include "library/ui/import_run.h"
 #include "library/ui/password_dialog.h"
 #include "library/ui/skipped_dialog.h"
+#include "testsupport/fixture_file.h"
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/run_task.h"
@@ -30,10 +31,7 @@ using test::TempFolder;
 namespace {
 
 QByteArray fixture(const QString &name) {
-    QFile file(QStringLiteral(WORDLARK_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
+    return test::readFixture(QStringLiteral(WORDLARK_TEST_DATA), name);
 }
 
 QByteArray puz(char last = 'D', const QByteArray &title = "Tiny") {

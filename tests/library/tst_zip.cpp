@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "library/aes_zip.h"
 #include "library/zip_archive.h"
+#include "testsupport/fixture_file.h"
 #include "testsupport/zip_builder.h"
 
 #include <QFile>
@@ -14,10 +15,7 @@ using test::ZipBuilder;
 namespace {
 
 QByteArray fixture(const QString &name) {
-    QFile file(QStringLiteral(WORDLARK_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
+    return test::readFixture(QStringLiteral(WORDLARK_TEST_DATA), name);
 }
 
 // The reason a call failed with, "" when it did not fail.

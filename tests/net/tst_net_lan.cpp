@@ -5,6 +5,7 @@
 #include "net/secure_channel.h"
 #include "net/session_protocol.h"
 #include "session_fixtures.h"
+#include "testsupport/http_exchange.h"
 
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
@@ -148,21 +149,7 @@ void LanTest::localNetworkAddresses() {
 void LanTest::listenerAnswersPlainRequestsAndRefusesStrangers() {
     LanListener listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost));
-    auto request = [&](const QByteArray &head) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, listener.port());
-        if (!socket.waitForConnected(3000))
-            return QByteArray("no connection");
-        socket.write(head);
-        QByteArray answer;
-        QTest::qWaitFor(
-            [&] {
-                answer += socket.readAll();
-                return socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            3000);
-        return answer + socket.readAll();
-    };
+    auto request = [&](const QByteArray &head) { return test::httpExchange(listener.port(), head); };
     const QByteArray plain = request("GET /anything HTTP/1.1\r\nHost: x\r\n\r\n");
     QVERIFY2(plain.startsWith("HTTP/1.1 200"), plain.constData());
     QVERIFY(plain.contains("Content-Type: application/json"));

@@ -3,6 +3,7 @@
 #include "relay/client_address.h"
 #include "relay_fixture.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/http_exchange.h"
 
 #include <QElapsedTimer>
 #include <QSslCipher>
@@ -15,24 +16,9 @@
 using namespace wordlark;
 using namespace wordlark::test;
 
-namespace {
+using test::httpExchange;
 
-// Sends one plain HTTP request and returns the whole answer.
-QByteArray httpExchange(quint16 port, const QByteArray &request) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(3000))
-        return {};
-    socket.write(request);
-    QByteArray answer;
-    QTest::qWaitFor(
-        [&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        3000);
-    return answer + socket.readAll();
-}
+namespace {
 
 QByteArray get(quint16 port, const QByteArray &path) {
     return httpExchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
