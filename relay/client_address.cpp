@@ -1,17 +1,29 @@
 #include "relay/client_address.h"
 
+#include <algorithm>
+
 namespace wordlark {
+
+bool isTrustedProxy(const QHostAddress &peer, const QList<QHostAddress> &trustedProxies) {
+    return std::any_of(trustedProxies.begin(), trustedProxies.end(), [&peer](const QHostAddress &proxy) {
+        return proxy.isEqual(peer, QHostAddress::TolerantConversion);
+    });
+}
 
 QHostAddress clientAddress(const QHostAddress &peer, const HttpRequest &request,
                            const QList<QHostAddress> &trustedProxies) {
-    bool trusted = false;
-    for (const QHostAddress &proxy : trustedProxies)
-        trusted = trusted || proxy.isEqual(peer, QHostAddress::TolerantConversion);
-    if (!trusted)
+    if (!isTrustedProxy(peer, trustedProxies))
         return peer;
     const QList<QByteArray> hops = request.headers.value("x-forwarded-for").split(',');
     const QHostAddress forwarded(QString::fromLatin1(hops.last().trimmed()));
     return forwarded.isNull() ? peer : forwarded;
+}
+
+QString ipv6Network(const QHostAddress &address, int prefixBits) {
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int bit = prefixBits; bit < 128; ++bit)
+        bytes[bit / 8] &= quint8(~(0x80u >> (bit % 8)));
+    return QHostAddress(bytes).toString() + QLatin1Char('/') + QString::number(prefixBits);
 }
 
 QString clientName(const QHostAddress &address) {
@@ -21,10 +33,7 @@ QString clientName(const QHostAddress &address) {
         return QHostAddress(v4).toString();
     if (address.isLoopback())
         return QStringLiteral("::1");
-    Q_IPV6ADDR bytes = address.toIPv6Address();
-    for (int i = 8; i < 16; ++i)
-        bytes[i] = 0;
-    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+    return ipv6Network(address, 64);
 }
 
 } // namespace wordlark

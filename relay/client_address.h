@@ -8,10 +8,15 @@
 
 namespace wordlark {
 
+bool isTrustedProxy(const QHostAddress &peer, const QList<QHostAddress> &trustedProxies);
+
 // The client behind a connection: the peer itself, or the address a trusted
 // proxy put last into X-Forwarded-For.
 QHostAddress clientAddress(const QHostAddress &peer, const HttpRequest &request,
                            const QList<QHostAddress> &trustedProxies);
+
+// An IPv6 address's network as "prefix/bits".
+QString ipv6Network(const QHostAddress &address, int prefixBits);
 
 // The text that names a client to hosts and keys its rate limits: an IPv4
 // address in dotted form, an IPv6 address by its /64 network (one household

@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +22,27 @@ void onSignal(int) {
     const char byte = 1;
     // Nothing else is safe in a signal handler; the event loop does the rest.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Every connection is a file: take all the system allows, and keep the cap on
+// connections within it.
+void fitConnectionsToFileLimit(RelayOptions &options) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    // Room for the listeners and the files the program itself opens.
+    constexpr rlim_t kSpare = 64;
+    if (limit.rlim_cur == RLIM_INFINITY || rlim_t(options.maxConnections) + kSpare <= limit.rlim_cur)
+        return;
+    options.maxConnections = int(std::max<rlim_t>(1, limit.rlim_cur - std::min(limit.rlim_cur, kSpare)));
+    std::fprintf(stderr,
+                 "wordlark-relay: --max-connections lowered to %d, as the system allows %llu open files\n",
+                 options.maxConnections, static_cast<unsigned long long>(limit.rlim_cur));
 }
 
 const char *const kShutdownReason = "The WORDLARK server is restarting. Start the game again in a moment.";
@@ -42,7 +65,9 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "wordlark-relay: %s\n", qPrintable(*error));
         return 2;
     }
-    RelayServer server(std::get<RelayOptions>(parsed));
+    RelayOptions options = std::get<RelayOptions>(parsed);
+    fitConnectionsToFileLimit(options);
+    RelayServer server(options);
     if (!server.listen()) {
         std::fprintf(stderr, "wordlark-relay: %s\n", qPrintable(server.errorString()));
         return 1;
@@ -71,6 +96,8 @@ int main(int argc, char *argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::fprintf(stdout, "wordlark-relay listening on %s\n", qPrintable(server.url()));
+    if (options.adminAddress)
+        std::fprintf(stdout, "wordlark-relay metrics on port %u\n", unsigned(server.adminPort()));
     std::fflush(stdout);
     return app.exec();
 }

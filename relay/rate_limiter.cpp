@@ -7,16 +7,33 @@ constexpr qint64 kWindowMs = 60'000;
 }
 
 bool RateLimiter::allow(const QString &key) {
+    if (reached(key))
+        return false;
+    record(key);
+    return true;
+}
+
+void RateLimiter::record(const QString &key) {
     const qint64 now = m_clock.monotonicMs();
     if (++m_sinceCleanup >= 4096)
         forgetIdleKeys(now);
     std::deque<qint64> &events = m_events[key];
+    events.push_back(now);
+    while (int(events.size()) > m_limit)
+        events.pop_front();
+}
+
+bool RateLimiter::reached(const QString &key) {
+    const auto found = m_events.find(key);
+    if (found == m_events.end())
+        return false;
+    dropOld(*found, m_clock.monotonicMs());
+    return int(found->size()) >= m_limit;
+}
+
+void RateLimiter::dropOld(std::deque<qint64> &events, qint64 now) const {
     while (!events.empty() && now - events.front() >= kWindowMs)
         events.pop_front();
-    if (int(events.size()) >= m_limit)
-        return false;
-    events.push_back(now);
-    return true;
 }
 
 void RateLimiter::forgetIdleKeys(qint64 now) {

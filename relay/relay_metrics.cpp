@@ -4,9 +4,13 @@ namespace wordlark {
 
 namespace {
 
-void metric(QByteArray &out, const char *name, const char *type, const char *help, quint64 value) {
+void metric(QByteArray &out, const char *name, const char *type, const char *help, const QByteArray &value) {
     out += "# HELP wordlark_relay_" + QByteArray(name) + ' ' + help + "\n# TYPE wordlark_relay_" + name +
-           ' ' + type + "\nwordlark_relay_" + name + ' ' + QByteArray::number(value) + '\n';
+           ' ' + type + "\nwordlark_relay_" + name + ' ' + value + '\n';
+}
+
+void metric(QByteArray &out, const char *name, const char *type, const char *help, quint64 value) {
+    metric(out, name, type, help, QByteArray::number(value));
 }
 
 } // namespace
@@ -22,8 +26,16 @@ QByteArray renderMetrics(const RelayMetrics &metrics, const RelayGauges &gauges)
     out += "wordlark_relay_connections{role=\"joiner\"} " + QByteArray::number(gauges.joiners) + '\n';
     out += "wordlark_relay_connections{role=\"other\"} " +
            QByteArray::number(qMax(0, gauges.connections - gauges.hosts - gauges.joiners)) + '\n';
+    metric(out, "resident_memory_bytes", "gauge", "Resident memory of the relay.",
+           quint64(gauges.residentBytes));
+    metric(out, "resident_memory_peak_bytes", "gauge", "Most resident memory the relay has used.",
+           quint64(gauges.peakResidentBytes));
+    metric(out, "event_loop_lag_seconds", "gauge", "How late the relay ran due work, worst of the last 10 s.",
+           QByteArray::number(gauges.loopLagSeconds, 'f', 3));
     metric(out, "rooms_opened_total", "counter", "Rooms opened.", metrics.roomsOpened);
     metric(out, "rooms_resumed_total", "counter", "Rooms resumed by their host.", metrics.roomsResumed);
+    metric(out, "joins_slowed_total", "counter", "Joins held back after too many unknown room codes.",
+           metrics.joinsSlowed);
     metric(out, "frames_in_total", "counter", "WebSocket messages received.", metrics.traffic.framesIn);
     metric(out, "frames_out_total", "counter", "WebSocket messages sent.", metrics.traffic.framesOut);
     metric(out, "bytes_in_total", "counter", "Bytes received.", metrics.traffic.bytesIn);

@@ -12,6 +12,8 @@ struct RelayMetrics {
     TrafficCounters traffic;
     quint64 roomsOpened = 0;
     quint64 roomsResumed = 0;
+    // Joins held back because their network named too many unknown rooms.
+    quint64 joinsSlowed = 0;
     QMap<QByteArray, quint64> refusals; // by reason label
 
     void refuse(const QByteArray &reason) { ++refusals[reason]; }
@@ -24,6 +26,9 @@ struct RelayGauges {
     int hosts = 0;
     int joiners = 0;
     int connections = 0;
+    qint64 residentBytes = 0;
+    qint64 peakResidentBytes = 0;
+    double loopLagSeconds = 0;
 };
 
 // The Prometheus text format of the counters and gauges.

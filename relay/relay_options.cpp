@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace wordlark {
 
@@ -42,14 +45,39 @@ QList<Numeric> numericOptions() {
         {"rooms-per-minute", "New rooms allowed per client address per minute.", 1,
          [](RelayOptions &o, double v) { o.roomsPerMinute = int(v); },
          [](const RelayOptions &o) { return double(o.roomsPerMinute); }},
+        {"max-connections", "Most connections open at once.", 1,
+         [](RelayOptions &o, double v) { o.maxConnections = int(v); },
+         [](const RelayOptions &o) { return double(o.maxConnections); }},
+        {"connections-per-address", "Most connections open at once from one address (an IPv6 /64 is one).", 1,
+         [](RelayOptions &o, double v) { o.connectionsPerAddress = int(v); },
+         [](const RelayOptions &o) { return double(o.connectionsPerAddress); }},
+        {"max-rooms", "Most rooms open at once.", 1, [](RelayOptions &o, double v) { o.maxRooms = int(v); },
+         [](const RelayOptions &o) { return double(o.maxRooms); }},
+        {"rooms-per-address", "Most rooms open at once that were opened from one address.", 1,
+         [](RelayOptions &o, double v) { o.roomsPerAddress = int(v); },
+         [](const RelayOptions &o) { return double(o.roomsPerAddress); }},
+        {"wrong-codes-per-address",
+         "Joins with unknown room codes per minute from one address before its joins are slowed down.", 1,
+         [](RelayOptions &o, double v) { o.wrongCodesPerAddress = int(v); },
+         [](const RelayOptions &o) { return double(o.wrongCodesPerAddress); }},
+        {"wrong-codes-per-64", "The same for an IPv6 /64.", 1,
+         [](RelayOptions &o, double v) { o.wrongCodesPer64 = int(v); },
+         [](const RelayOptions &o) { return double(o.wrongCodesPer64); }},
+        {"wrong-codes-per-48", "The same for an IPv6 /48.", 1,
+         [](RelayOptions &o, double v) { o.wrongCodesPer48 = int(v); },
+         [](const RelayOptions &o) { return double(o.wrongCodesPer48); }},
+        {"wrong-code-spacing-seconds",
+         "Time between the joins let through from a network that is slowed down.", 0.01,
+         [](RelayOptions &o, double v) { o.wrongCodeSpacing = fromSeconds(v); },
+         [](const RelayOptions &o) { return toSeconds(o.wrongCodeSpacing); }},
         {"host-frames-per-second", "Messages per second read from a host before it is slowed down.", 1,
          [](RelayOptions &o, double v) { o.hostFramesPerSecond = v; },
          [](const RelayOptions &o) { return o.hostFramesPerSecond; }},
         {"joiner-frames-per-second", "Messages per second read from a joiner before it is slowed down.", 1,
          [](RelayOptions &o, double v) { o.joinerFramesPerSecond = v; },
          [](const RelayOptions &o) { return o.joinerFramesPerSecond; }},
-        {"max-backlog-bytes", "Unread output that drops a connection.", 65536,
-         [](RelayOptions &o, double v) { o.maxBacklogBytes = qint64(v); },
+        {"max-backlog-bytes", "Unsent output that drops a connection (keep it above --host-message-bytes).",
+         65536, [](RelayOptions &o, double v) { o.maxBacklogBytes = qint64(v); },
          [](const RelayOptions &o) { return double(o.maxBacklogBytes); }},
         {"ping-seconds", "Time between pings.", 0.01,
          [](RelayOptions &o, double v) { o.pingInterval = fromSeconds(v); },
@@ -63,7 +91,7 @@ QList<Numeric> numericOptions() {
         {"admit-seconds", "How long a joiner may wait to be admitted.", 0.01,
          [](RelayOptions &o, double v) { o.admitWait = fromSeconds(v); },
          [](const RelayOptions &o) { return toSeconds(o.admitWait); }},
-        {"head-timeout-seconds", "How long a new connection may take to send its request.", 0.01,
+        {"head-timeout-seconds", "How long a new connection may take to finish its WebSocket upgrade.", 0.01,
          [](RelayOptions &o, double v) { o.headTimeout = fromSeconds(v); },
          [](const RelayOptions &o) { return toSeconds(o.headTimeout); }},
         {"close-grace-seconds", "How long a closing connection waits for its peer.", 0.01,
@@ -73,23 +101,21 @@ QList<Numeric> numericOptions() {
 }
 
 // "ADDR:PORT", "[v6]:PORT" or ":PORT" (loopback).
-bool parseListen(const QString &text, RelayOptions &options) {
+std::optional<std::pair<QHostAddress, quint16>> parseListen(const QString &text) {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     if (colon < 0)
-        return false;
+        return std::nullopt;
     QString host = text.left(colon);
     bool portOk = false;
     const uint port = text.mid(colon + 1).toUInt(&portOk);
     if (!portOk || port > 65535)
-        return false;
+        return std::nullopt;
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
         host = host.mid(1, host.size() - 2);
     QHostAddress address = host.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
     if (address.isNull())
-        return false;
-    options.listenAddress = address;
-    options.listenPort = quint16(port);
-    return true;
+        return std::nullopt;
+    return std::pair{address, quint16(port)};
 }
 
 } // namespace
@@ -111,7 +137,11 @@ std::variant<RelayOptions, RelayHelp, QString> parseRelayOptions(const QStringLi
     const QCommandLineOption proxy(QStringLiteral("trusted-proxy"),
                                    QStringLiteral("A proxy whose X-Forwarded-For is believed (repeatable)."),
                                    QStringLiteral("ADDR"));
-    parser.addOptions({listen, certificate, key, proxy});
+    const QCommandLineOption admin(
+        QStringLiteral("admin-listen"),
+        QStringLiteral("Serve /metrics on this address and port only, instead of the public one."),
+        QStringLiteral("ADDR:PORT"));
+    parser.addOptions({listen, admin, certificate, key, proxy});
     const QList<Numeric> numerics = numericOptions();
     QList<QCommandLineOption> numericFlags;
     for (const Numeric &numeric : numerics) {
@@ -129,8 +159,19 @@ std::variant<RelayOptions, RelayHelp, QString> parseRelayOptions(const QStringLi
     if (!parser.positionalArguments().isEmpty())
         return QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first());
 
-    if (parser.isSet(listen) && !parseListen(parser.value(listen), options))
-        return QStringLiteral("--listen wants ADDR:PORT, got \"%1\"").arg(parser.value(listen));
+    if (parser.isSet(listen)) {
+        const auto parsed = parseListen(parser.value(listen));
+        if (!parsed)
+            return QStringLiteral("--listen wants ADDR:PORT, got \"%1\"").arg(parser.value(listen));
+        std::tie(options.listenAddress, options.listenPort) = *parsed;
+    }
+    if (parser.isSet(admin)) {
+        const auto parsed = parseListen(parser.value(admin));
+        if (!parsed)
+            return QStringLiteral("--admin-listen wants ADDR:PORT, got \"%1\"").arg(parser.value(admin));
+        options.adminAddress = parsed->first;
+        options.adminPort = parsed->second;
+    }
     options.certificateFile = parser.value(certificate);
     options.keyFile = parser.value(key);
     if (options.certificateFile.isEmpty() != options.keyFile.isEmpty())

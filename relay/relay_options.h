@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 #include <variant>
 
 namespace wordlark {
@@ -20,24 +21,39 @@ struct RelayOptions {
     QString keyFile;
     // Connections from these addresses name the client in X-Forwarded-For.
     QList<QHostAddress> trustedProxies;
+    // Where /metrics is served instead of the public address, when set.
+    std::optional<QHostAddress> adminAddress;
+    quint16 adminPort = 0;
 
     qint64 hostMessageBytes = 2 * 1024 * 1024;
     qint64 joinerMessageBytes = 64 * 1024;
     int joinersPerRoom = 24;
     int connectionsPerMinute = 60; // per client address
     int roomsPerMinute = 10;       // per client address
+    // Open at once. A client address is an IPv4 address or an IPv6 /64.
+    int maxConnections = 10'000;
+    int connectionsPerAddress = 100;
+    int maxRooms = 5'000;
+    int roomsPerAddress = 20;
+    // Joins naming no open room, per minute, beyond which the joins of that
+    // address, IPv6 /64 or /48 are let through one per wrongCodeSpacing.
+    int wrongCodesPerAddress = 10;
+    int wrongCodesPer64 = 20;
+    int wrongCodesPer48 = 60;
+    std::chrono::milliseconds wrongCodeSpacing{1'000};
     // Beyond these rates a connection's reading pauses until it slows down.
     double hostFramesPerSecond = 2000;
     double joinerFramesPerSecond = 100;
-    // Unread output beyond this drops a connection.
-    qint64 maxBacklogBytes = 8 * 1024 * 1024;
+    // Unsent output beyond this drops a connection: room for the largest host
+    // message and what follows it while it is on its way.
+    qint64 maxBacklogBytes = 2 * 1024 * 1024 + 512 * 1024;
 
     std::chrono::milliseconds pingInterval{20'000};
     // Connections that answered none of this many pings in a row are closed.
     int missedPings = 2;
     std::chrono::milliseconds hostAway{50'000};
     std::chrono::milliseconds admitWait{15'000};
-    // For the request head (and the TLS handshake before it).
+    // For the TLS handshake, the request head and the upgrade.
     std::chrono::milliseconds headTimeout{10'000};
     std::chrono::milliseconds closeGrace{2'000};
 };

@@ -14,6 +14,9 @@ namespace {
 
 const QByteArray kTooManyConnections =
     "Too many connections from your network. Wait a minute and try again.\n";
+const QByteArray kBusy = "The WORDLARK server is busy. Try again in a few minutes.\n";
+const char *const kTooManyWrongCodes =
+    "Too many wrong game codes came from your network. Wait a minute and try again.";
 
 std::optional<QSslKey> readKey(const QString &path) {
     QFile file(path);
@@ -32,11 +35,12 @@ std::optional<QSslKey> readKey(const QString &path) {
 
 RelayServer::RelayServer(RelayOptions options, const Clock &clock, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_clock(clock),
-      m_connectionLimit(clock, m_options.connectionsPerMinute), m_hub(m_options, clock, m_metrics) {
+      m_connectionLimit(clock, m_options.connectionsPerMinute), m_joinGuard(m_options, clock),
+      m_hub(m_options, clock, m_metrics) {
     connect(&m_sweep, &QTimer::timeout, this, &RelayServer::sweep);
     m_stopDeadline.setSingleShot(true);
     connect(&m_stopDeadline, &QTimer::timeout, this, [this] {
-        const QSet<WebSocketConnection *> left = m_connections;
+        const QSet<WebSocketConnection *> left = m_connections + m_adminConnections;
         for (WebSocketConnection *connection : left)
             connection->abort();
     });
@@ -44,11 +48,15 @@ RelayServer::RelayServer(RelayOptions options, const Clock &clock, QObject *pare
 
 RelayServer::~RelayServer() {
     // Connections hold on to the hub's slots; they go first.
-    const QSet<WebSocketConnection *> left = std::exchange(m_connections, {});
+    const QSet<WebSocketConnection *> left =
+        std::exchange(m_connections, {}) + std::exchange(m_adminConnections, {});
     for (WebSocketConnection *connection : left) {
         connection->disconnect(this);
         delete connection;
     }
+    // Their sockets release their counts while the counts are still there.
+    m_server.reset();
+    m_adminServer.reset();
 }
 
 bool RelayServer::listen() {
@@ -67,11 +75,16 @@ bool RelayServer::listen() {
         configuration.setPrivateKey(*key);
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         server->setSslConfiguration(configuration);
-        // A TLS handshake that never ends is cut like a request head that never comes.
+        // TLS connections count from their handshake, and one that never ends is
+        // cut like a request head that never comes.
         connect(server.get(), &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket *socket) {
-            QTimer::singleShot(m_options.headTimeout, socket, [socket] {
-                if (!socket->isEncrypted())
+            if (m_stopping || !admit(socket))
+                return;
+            QTimer::singleShot(m_options.headTimeout, socket, [this, socket] {
+                if (!socket->isEncrypted()) {
+                    m_metrics.refuse("upgrade_timeout");
                     socket->abort();
+                }
             });
         });
         connect(server.get(), &QSslServer::errorOccurred, this,
@@ -90,12 +103,40 @@ bool RelayServer::listen() {
         m_error = m_server->errorString();
         return false;
     }
+    if (m_options.adminAddress && !listenAdmin())
+        return false;
     m_sweep.start(m_options.pingInterval);
+    return true;
+}
+
+bool RelayServer::listenAdmin() {
+    m_adminServer = std::make_unique<QTcpServer>();
+    connect(m_adminServer.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (m_adminServer && m_adminServer->hasPendingConnections()) {
+            QTcpSocket *socket = m_adminServer->nextPendingConnection();
+            if (m_stopping) {
+                socket->deleteLater();
+                continue;
+            }
+            WebSocketConnection *connection = adopt(socket, m_adminConnections);
+            connect(connection, &WebSocketConnection::requestReceived, this,
+                    [this, connection](const HttpRequest &request) { onAdminRequest(connection, request); });
+        }
+    });
+    if (!m_adminServer->listen(*m_options.adminAddress, m_options.adminPort)) {
+        m_error =
+            QStringLiteral("Could not listen on the admin address: %1").arg(m_adminServer->errorString());
+        return false;
+    }
     return true;
 }
 
 quint16 RelayServer::port() const {
     return m_server ? m_server->serverPort() : 0;
+}
+
+quint16 RelayServer::adminPort() const {
+    return m_adminServer ? m_adminServer->serverPort() : 0;
 }
 
 QString RelayServer::url() const {
@@ -109,68 +150,173 @@ QString RelayServer::url() const {
 void RelayServer::onPendingConnections() {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket *socket = m_server->nextPendingConnection();
-        if (m_stopping)
+        if (m_stopping) {
             socket->deleteLater();
-        else
-            adopt(socket);
+            continue;
+        }
+        // TLS sockets were counted when their handshake began.
+        if (!m_tls && !admit(socket))
+            continue;
+        WebSocketConnection *connection = adopt(socket, m_connections);
+        connect(connection, &WebSocketConnection::requestReceived, this,
+                [this, connection](const HttpRequest &request) { onRequest(connection, request); });
     }
 }
 
-void RelayServer::adopt(QTcpSocket *socket) {
+bool RelayServer::admit(QTcpSocket *socket) {
+    if (m_openSockets >= m_options.maxConnections) {
+        m_metrics.refuse("connections_total");
+        turnAway(socket, WebSocketConnection::httpResponse(503, "Service Unavailable", "text/plain", kBusy,
+                                                           "Retry-After: 30\r\n"));
+        return false;
+    }
+    ++m_openSockets;
+    connect(socket, &QObject::destroyed, this, [this] { --m_openSockets; });
+    // Behind a proxy the client is known from the request.
+    const QHostAddress peer = socket->peerAddress();
+    if (isTrustedProxy(peer, m_options.trustedProxies) || claimAddress(socket, clientName(peer)))
+        return true;
+    turnAway(socket, WebSocketConnection::httpResponse(429, "Too Many Requests", "text/plain",
+                                                       kTooManyConnections, "Retry-After: 60\r\n"));
+    return false;
+}
+
+bool RelayServer::claimAddress(QObject *owner, const QString &client) {
+    if (m_socketsByClient.value(client) >= m_options.connectionsPerAddress) {
+        m_metrics.refuse("connections_per_address");
+        return false;
+    }
+    ++m_socketsByClient[client];
+    connect(owner, &QObject::destroyed, this, [this, client] {
+        const auto found = m_socketsByClient.find(client);
+        if (found != m_socketsByClient.end() && --found.value() <= 0)
+            m_socketsByClient.erase(found);
+    });
+    return true;
+}
+
+void RelayServer::turnAway(QTcpSocket *socket, const QByteArray &answer) {
+    const auto *tls = qobject_cast<QSslSocket *>(socket);
+    if (tls && !tls->isEncrypted()) {
+        // Nothing can be said in the middle of a handshake.
+        QMetaObject::invokeMethod(
+            socket,
+            [socket] {
+                socket->abort();
+                socket->deleteLater();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    socket->write(answer);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    QTimer::singleShot(m_options.closeGrace, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+WebSocketConnection *RelayServer::adopt(QTcpSocket *socket, QSet<WebSocketConnection *> &into) {
     WebSocketConnection::Timings timings;
     timings.closeGrace = m_options.closeGrace;
     auto *connection = new WebSocketConnection(socket, m_clock, m_metrics.traffic, timings, this);
     connection->setMaxBacklog(m_options.maxBacklogBytes);
-    m_connections.insert(connection);
-    connect(connection, &WebSocketConnection::requestReceived, this,
-            [this, connection](const HttpRequest &request) { onRequest(connection, request); });
-    connect(connection, &WebSocketConnection::finished, this, [this, connection] {
-        m_connections.remove(connection);
+    into.insert(connection);
+    connect(connection, &WebSocketConnection::backlogExceeded, this, [this] { m_metrics.refuse("backlog"); });
+    connect(connection, &WebSocketConnection::finished, this, [this, connection, &into] {
+        into.remove(connection);
         connection->deleteLater();
         checkStopped();
     });
-    // Half-open connections that never send their request.
-    QTimer::singleShot(m_options.headTimeout, connection, [connection] {
-        if (!connection->isOpen())
-            connection->close(1000);
+    // Connections that do not finish their upgrade in time: half-open ones,
+    // slow request heads, joins held back too long.
+    QTimer::singleShot(m_options.headTimeout, connection, [this, connection] {
+        if (connection->awaitingUpgrade()) {
+            m_metrics.refuse("upgrade_timeout");
+            connection->abort();
+        }
     });
+    return connection;
+}
+
+bool RelayServer::answerPlainRequest(WebSocketConnection *connection, const HttpRequest &request,
+                                     bool withMetrics) {
+    if (request.isWebSocketUpgrade())
+        return false;
+    const QByteArray path = request.path();
+    if (request.method != "GET" && request.method != "HEAD") {
+        connection->respond(405, "Method Not Allowed", "text/plain", "Method not allowed\n",
+                            "Allow: GET\r\n");
+    } else if (path == "/healthz") {
+        connection->respond(200, "OK", "text/plain", "ok\n");
+    } else if (path == "/metrics" && withMetrics) {
+        connection->respond(200, "OK", "text/plain; version=0.0.4", renderMetrics(m_metrics, gauges()));
+    } else {
+        connection->respond(404, "Not Found", "text/plain", "Not found\n");
+    }
+    return true;
+}
+
+void RelayServer::onAdminRequest(WebSocketConnection *connection, const HttpRequest &request) {
+    if (!answerPlainRequest(connection, request, true))
+        connection->respond(404, "Not Found", "text/plain", "Not found\n");
 }
 
 void RelayServer::onRequest(WebSocketConnection *connection, const HttpRequest &request) {
-    const QByteArray path = request.path();
-    if (!request.isWebSocketUpgrade()) {
-        if (request.method != "GET" && request.method != "HEAD") {
-            connection->respond(405, "Method Not Allowed", "text/plain", "Method not allowed\n",
-                                "Allow: GET\r\n");
-        } else if (path == "/healthz") {
-            connection->respond(200, "OK", "text/plain", "ok\n");
-        } else if (path == "/metrics") {
-            connection->respond(200, "OK", "text/plain; version=0.0.4", renderMetrics(m_metrics, gauges()));
-        } else {
-            connection->respond(404, "Not Found", "text/plain", "Not found\n");
-        }
+    if (answerPlainRequest(connection, request, !m_options.adminAddress))
         return;
-    }
+    const QByteArray path = request.path();
     const bool host = path == "/host";
-    const bool join = path.startsWith("/join/");
-    if (!host && !join) {
+    const bool joining = path.startsWith("/join/");
+    if (!host && !joining) {
         connection->respond(404, "Not Found", "text/plain", "Not found\n");
         return;
     }
-    const QString client =
-        clientName(clientAddress(connection->peerAddress(), request, m_options.trustedProxies));
+    const QHostAddress address = clientAddress(connection->peerAddress(), request, m_options.trustedProxies);
+    const QString client = clientName(address);
+    if (isTrustedProxy(connection->peerAddress(), m_options.trustedProxies) &&
+        !claimAddress(connection, client)) {
+        connection->respond(429, "Too Many Requests", "text/plain", kTooManyConnections,
+                            "Retry-After: 60\r\n");
+        return;
+    }
     if (!m_connectionLimit.allow(client)) {
         m_metrics.refuse("connection_rate");
         connection->respond(429, "Too Many Requests", "text/plain", kTooManyConnections,
                             "Retry-After: 60\r\n");
         return;
     }
-    if (!connection->accept(host ? m_options.hostMessageBytes : m_options.joinerMessageBytes))
+    if (host) {
+        if (connection->accept(m_options.hostMessageBytes))
+            m_hub.addHost(connection, client, request.query());
         return;
-    if (host)
-        m_hub.addHost(connection, client, request.query());
-    else
-        m_hub.addJoiner(connection, client, path.mid(int(sizeof("/join/")) - 1));
+    }
+    join(connection, address, client, path.mid(qsizetype(sizeof("/join/")) - 1));
+}
+
+void RelayServer::join(WebSocketConnection *connection, const QHostAddress &address, const QString &client,
+                       const QByteArray &code) {
+    // The program gives a connection 10 s to open: a join is held back at
+    // most half the upgrade deadline, or refused at once.
+    const auto wait = m_joinGuard.turn(address, m_options.headTimeout / 2);
+    if (!wait) {
+        if (connection->accept(m_options.joinerMessageBytes))
+            m_hub.refuse(connection, "wrong_codes", QString::fromUtf8(kTooManyWrongCodes));
+        return;
+    }
+    const auto lookUp = [this, connection, address, client, code] {
+        if (!connection->accept(m_options.joinerMessageBytes))
+            return;
+        if (!m_hub.addJoiner(connection, client, code))
+            m_joinGuard.missed(address);
+    };
+    if (wait->count() == 0) {
+        lookUp();
+        return;
+    }
+    ++m_metrics.joinsSlowed;
+    QTimer::singleShot(*wait, connection, lookUp);
 }
 
 void RelayServer::sweep() {
@@ -195,9 +341,11 @@ void RelayServer::shutdown(const QString &reason) {
     m_stopping = true;
     if (m_server)
         m_server->close();
+    if (m_adminServer)
+        m_adminServer->close();
     m_sweep.stop();
     m_hub.endAll(reason);
-    const QSet<WebSocketConnection *> left = m_connections;
+    const QSet<WebSocketConnection *> left = m_connections + m_adminConnections;
     for (WebSocketConnection *connection : left)
         connection->close(1001, "shutting down");
     m_stopDeadline.start(m_options.closeGrace);
@@ -205,7 +353,7 @@ void RelayServer::shutdown(const QString &reason) {
 }
 
 void RelayServer::checkStopped() {
-    if (m_stopping && !m_stopped && m_connections.isEmpty()) {
+    if (m_stopping && !m_stopped && m_connections.isEmpty() && m_adminConnections.isEmpty()) {
         m_stopped = true;
         m_stopDeadline.stop();
         QMetaObject::invokeMethod(this, &RelayServer::stopped, Qt::QueuedConnection);
@@ -215,6 +363,9 @@ void RelayServer::checkStopped() {
 RelayGauges RelayServer::gauges() const {
     RelayGauges gauges = m_hub.gauges();
     gauges.connections = int(m_connections.size());
+    gauges.residentBytes = residentBytes();
+    gauges.peakResidentBytes = peakResidentBytes();
+    gauges.loopLagSeconds = m_lag.recentSeconds();
     return gauges;
 }
 

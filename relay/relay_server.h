@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/clock.h"
+#include "relay/join_guard.h"
+#include "relay/process_health.h"
 #include "relay/rate_limiter.h"
 #include "relay/relay_metrics.h"
 #include "relay/relay_options.h"
@@ -30,9 +32,12 @@ public:
     quint16 port() const;
     // "ws://" or "wss://" with the address and port listened on.
     QString url() const;
+    // The port of --admin-listen; 0 when /metrics is on the public address.
+    quint16 adminPort() const;
 
-    // Ends every room with `reason`, stops accepting, and emits stopped() when
-    // the last connection is gone (or the grace time is over).
+    // Stops accepting, ends every room with `reason` (hosts are refused with
+    // it, so they do not try to resume here), and emits stopped() when the
+    // last connection is gone (or the grace time is over).
     void shutdown(const QString &reason);
 
     const RelayMetrics &metrics() const { return m_metrics; }
@@ -42,9 +47,19 @@ signals:
     void stopped();
 
 private:
+    bool listenAdmin();
     void onPendingConnections();
-    void adopt(QTcpSocket *socket);
+    // Counts a new socket against the caps on connections; false, with the
+    // socket turned away, when it is over one.
+    bool admit(QTcpSocket *socket);
+    bool claimAddress(QObject *owner, const QString &client);
+    void turnAway(QTcpSocket *socket, const QByteArray &answer);
+    WebSocketConnection *adopt(QTcpSocket *socket, QSet<WebSocketConnection *> &into);
     void onRequest(WebSocketConnection *connection, const HttpRequest &request);
+    void onAdminRequest(WebSocketConnection *connection, const HttpRequest &request);
+    bool answerPlainRequest(WebSocketConnection *connection, const HttpRequest &request, bool withMetrics);
+    void join(WebSocketConnection *connection, const QHostAddress &address, const QString &client,
+              const QByteArray &code);
     void sweep();
     void checkStopped();
 
@@ -52,9 +67,17 @@ private:
     const Clock &m_clock;
     RelayMetrics m_metrics;
     RateLimiter m_connectionLimit;
+    JoinGuard m_joinGuard;
     RoomHub m_hub;
+    LoopLagProbe m_lag;
+    // Sockets open now, in all and by client; their owners release them when
+    // destroyed, so these outlive the servers below.
+    int m_openSockets = 0;
+    QHash<QString, int> m_socketsByClient;
     std::unique_ptr<QTcpServer> m_server;
+    std::unique_ptr<QTcpServer> m_adminServer;
     QSet<WebSocketConnection *> m_connections;
+    QSet<WebSocketConnection *> m_adminConnections;
     QTimer m_sweep;
     QTimer m_stopDeadline;
     QString m_error;

@@ -19,6 +19,8 @@ const char *const kHostTooNew = "The WORDLARK server does not know this version 
 const char *const kRoomEnded = "That online game has ended.";
 const char *const kTooManyRooms =
     "Too many games were started from your network. Wait a minute and try again.";
+const char *const kTooManyOpenRooms = "Too many games are open from your network. End one and try again.";
+const char *const kServerFull = "The WORDLARK server is busy. Try again in a few minutes.";
 } // namespace reasons
 
 enum CloseCode : quint16 { Normal = 1000, GoingAway = 1001, PolicyViolation = 1008 };
@@ -83,6 +85,8 @@ struct RoomHub::Joiner {
 
 struct RoomHub::Room {
     QString code;
+    // The client that opened it.
+    QString owner;
     QByteArray token;
     WebSocketConnection *host = nullptr;
     bool awayAnnounced = false;
@@ -121,6 +125,14 @@ void RoomHub::addHost(WebSocketConnection *connection, const QString &client, co
 }
 
 void RoomHub::openRoom(WebSocketConnection *connection, const QString &client) {
+    if (m_rooms.size() >= m_options.maxRooms) {
+        refuse(connection, "rooms_total", QString::fromUtf8(reasons::kServerFull));
+        return;
+    }
+    if (m_roomsByClient.value(client) >= m_options.roomsPerAddress) {
+        refuse(connection, "rooms_per_address", QString::fromUtf8(reasons::kTooManyOpenRooms));
+        return;
+    }
     if (!m_roomLimit.allow(client)) {
         refuse(connection, "room_rate", QString::fromUtf8(reasons::kTooManyRooms));
         return;
@@ -130,6 +142,8 @@ void RoomHub::openRoom(WebSocketConnection *connection, const QString &client) {
         room->code = newRoomCode();
     } while (m_rooms.contains(room->code));
     room->token = newResumeToken();
+    room->owner = client;
+    ++m_roomsByClient[client];
     room->away.setSingleShot(true);
     connect(&room->away, &QTimer::timeout, this,
             [this, raw = room.get()] { endRoom(*raw, nullptr, GoingAway); });
@@ -177,20 +191,20 @@ void RoomHub::attachHost(Room &room, WebSocketConnection *connection) {
     connect(connection, &WebSocketConnection::finished, this, [this, connection] { onHostGone(connection); });
 }
 
-void RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, const QByteArray &code) {
+bool RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, const QByteArray &code) {
     const auto found = m_rooms.constFind(QString::fromLatin1(code).toUpper());
     if (found == m_rooms.constEnd()) {
         refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
-        return;
+        return false;
     }
     Room &room = *found.value();
     if (!room.host) {
         refuse(connection, "host_away", QString::fromUtf8(reasons::kHostAway));
-        return;
+        return true;
     }
     if (int(room.joiners.size()) >= m_options.joinersPerRoom) {
         refuse(connection, "room_full", QString::fromUtf8(reasons::kRoomFull));
-        return;
+        return true;
     }
     auto joiner = std::make_unique<Joiner>();
     joiner->cid = cidText(m_nextCid++);
@@ -213,6 +227,7 @@ void RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, 
             dropJoiner(*gone, Normal, {});
     });
     toHost(room, encode(Json{{"t", "open"}, {"cid", cid.toStdString()}, {"who", toStd(client)}}));
+    return true;
 }
 
 void RoomHub::onHostText(WebSocketConnection *connection, const QByteArray &text) {
@@ -313,6 +328,9 @@ void RoomHub::endRoom(Room &room, const QByteArray *data, quint16 closeCode) {
     std::shared_ptr<Room> keep = m_rooms.take(room.code);
     if (!keep)
         return;
+    if (const auto owned = m_roomsByClient.find(room.owner);
+        owned != m_roomsByClient.end() && --owned.value() <= 0)
+        m_roomsByClient.erase(owned);
     room.away.stop();
     const QByteArray frame = data ? WebSocketConnection::textFrame(*data) : QByteArray();
     for (const auto &[cid, joiner] : room.joiners) {
@@ -333,9 +351,12 @@ void RoomHub::endRoom(Room &room, const QByteArray *data, quint16 closeCode) {
 
 void RoomHub::endAll(const QString &reason) {
     const QByteArray data = encode(Json{{"t", "end"}, {"reason", toStd(reason)}});
+    const QByteArray refusal = encode(Json{{"t", "refused"}, {"reason", toStd(reason)}});
     const QList<std::shared_ptr<Room>> rooms = m_rooms.values();
-    for (const std::shared_ptr<Room> &room : rooms)
+    for (const std::shared_ptr<Room> &room : rooms) {
+        toHost(*room, refusal);
         endRoom(*room, &data, GoingAway);
+    }
 }
 
 void RoomHub::toHost(Room &room, const QByteArray &message) {

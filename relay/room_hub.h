@@ -33,10 +33,13 @@ public:
 
     // An accepted connection to "/host?v=…[&resume=CODE.TOKEN]".
     void addHost(WebSocketConnection *connection, const QString &client, const QByteArray &query);
-    // An accepted connection to "/join/CODE".
-    void addJoiner(WebSocketConnection *connection, const QString &client, const QByteArray &code);
-    // Ends every room; joiners get {"t":"end","reason": reason}.
+    // An accepted connection to "/join/CODE"; false when no room has the code.
+    bool addJoiner(WebSocketConnection *connection, const QString &client, const QByteArray &code);
+    // Ends every room; joiners get {"t":"end","reason": reason}, hosts
+    // {"t":"refused","reason": reason}, which tells them not to resume.
     void endAll(const QString &reason);
+    // Tells an accepted connection why it is turned away, and closes it.
+    void refuse(WebSocketConnection *connection, const QByteArray &label, const QString &reason);
 
     RelayGauges gauges() const;
 
@@ -44,7 +47,6 @@ private:
     struct Joiner;
     struct Room;
 
-    void refuse(WebSocketConnection *connection, const QByteArray &label, const QString &reason);
     void openRoom(WebSocketConnection *connection, const QString &client);
     void resumeRoom(WebSocketConnection *connection, const QString &resume);
     void attachHost(Room &room, WebSocketConnection *connection);
@@ -64,6 +66,8 @@ private:
     QHash<QString, std::shared_ptr<Room>> m_rooms;
     QHash<WebSocketConnection *, Room *> m_hosts;
     QHash<WebSocketConnection *, Joiner *> m_joiners;
+    // Open rooms by the client that opened them.
+    QHash<QString, int> m_roomsByClient;
     quint64 m_nextCid = 0;
     std::vector<std::variant<std::unique_ptr<Joiner>, std::shared_ptr<Room>>> m_retired;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace wordlark {
 
@@ -135,17 +136,22 @@ WebSocketConnection::WebSocketConnection(QTcpSocket *socket, const Clock &clock,
 
 WebSocketConnection::~WebSocketConnection() = default;
 
-void WebSocketConnection::respond(int status, QByteArrayView reason, QByteArrayView contentType,
-                                  QByteArrayView body, QByteArrayView extraHeaders) {
-    if (m_state != State::Head && m_state != State::Deciding)
-        return;
+QByteArray WebSocketConnection::httpResponse(int status, QByteArrayView reason, QByteArrayView contentType,
+                                             QByteArrayView body, QByteArrayView extraHeaders) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason.toByteArray() + "\r\n";
     if (!contentType.isEmpty())
         head += "Content-Type: " + contentType.toByteArray() + "\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += extraHeaders.toByteArray();
     head += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
-    write(head + body.toByteArray());
+    return head + body.toByteArray();
+}
+
+void WebSocketConnection::respond(int status, QByteArrayView reason, QByteArrayView contentType,
+                                  QByteArrayView body, QByteArrayView extraHeaders) {
+    if (m_state != State::Head && m_state != State::Deciding)
+        return;
+    write(httpResponse(status, reason, contentType, body, extraHeaders));
     m_state = State::Answered;
     m_buffer.clear();
     if (m_socket)
@@ -433,11 +439,13 @@ void WebSocketConnection::sendControl(int opcode, QByteArrayView payload) {
 }
 
 void WebSocketConnection::write(const QByteArray &bytes) {
-    if (!m_socket || m_state == State::Done)
+    // A connection over its backlog takes nothing more while its drop is due.
+    if (!m_socket || m_state == State::Done || m_overflowed)
         return;
     m_socket->write(bytes);
     m_counters.bytesOut += quint64(bytes.size());
-    if (m_socket->bytesToWrite() > m_maxBacklog) {
+    if (m_socket->bytesToWrite() > m_maxBacklog && !std::exchange(m_overflowed, true)) {
+        emit backlogExceeded();
         // A reader this slow is dropped, later: callers may be walking a room.
         QMetaObject::invokeMethod(this, &WebSocketConnection::abort, Qt::QueuedConnection);
     }

@@ -53,6 +53,8 @@ public:
 
     QHostAddress peerAddress() const { return m_peer; }
     bool isOpen() const { return m_state == State::Open; }
+    // The request or its answer is still to come.
+    bool awaitingUpgrade() const { return m_state == State::Head || m_state == State::Deciding; }
     qint64 lastHeardMs() const { return m_lastHeardMs; }
 
     // Answers the request with a plain HTTP response and closes.
@@ -63,9 +65,13 @@ public:
     bool accept(qint64 maxMessageBytes);
     // Reading pauses when a peer sends faster than this; TCP then slows it down.
     void setFrameRate(double perSecond, double burst);
-    // A peer that lets more than this pile up unread is dropped.
+    // A peer that lets more than this pile up unsent is dropped, after
+    // backlogExceeded().
     void setMaxBacklog(qint64 bytes) { m_maxBacklog = bytes; }
 
+    // A whole plain HTTP response that closes the connection.
+    static QByteArray httpResponse(int status, QByteArrayView reason, QByteArrayView contentType,
+                                   QByteArrayView body, QByteArrayView extraHeaders = {});
     static QByteArray textFrame(QByteArrayView utf8);
     // Sends a frame made by textFrame().
     void sendFrame(const QByteArray &frame);
@@ -80,6 +86,7 @@ signals:
     // The request head arrived; answer with respond() or accept().
     void requestReceived(const wordlark::HttpRequest &request);
     void textReceived(const QByteArray &utf8);
+    void backlogExceeded();
     // The connection is gone; emitted once.
     void finished();
 
@@ -119,6 +126,7 @@ private:
     double m_tokens = 0;
     qint64 m_refilledMs = 0;
     bool m_paused = false;
+    bool m_overflowed = false;
     QTimer m_resume;
     QTimer m_closeTimer;
 };

@@ -6,123 +6,25 @@
 //
 // bench_relay [--rooms N] [--joiners N] [--rate EDITS_PER_SECOND] [--seconds N]
 #include "base/json.h"
+#include "relay_load.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 using namespace wordlark;
+using namespace wordlark::bench;
 
 namespace {
 
 QElapsedTimer g_clock;
-
-// A WebSocket client that does as little as possible, so that the relay, not
-// the load, is what is measured: frames go out with a zero mask (servers do
-// not check the key) and incoming frames are cut out of the stream in place.
-class LoadClient : public QObject {
-public:
-    std::function<void(QByteArrayView)> onText;
-    std::function<void()> onOpen;
-
-    void start(quint16 port, const QByteArray &path) {
-        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { read(); });
-        connect(&m_socket, &QTcpSocket::connected, this, [this, path] {
-            m_socket.write(
-                "GET " + path +
-                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-        });
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-
-    void send(QByteArrayView text) {
-        char header[14];
-        int length = 0;
-        header[length++] = char(0x81);
-        if (text.size() < 126) {
-            header[length++] = char(0x80 | text.size());
-        } else {
-            header[length++] = char(0x80 | 126);
-            header[length++] = char(text.size() >> 8);
-            header[length++] = char(text.size() & 0xFF);
-        }
-        for (int i = 0; i < 4; ++i)
-            header[length++] = 0;
-        m_socket.write(header, length);
-        m_socket.write(text.data(), text.size());
-    }
-
-    bool isOpen() const { return m_open; }
-
-private:
-    void read() {
-        m_buffer += m_socket.readAll();
-        qsizetype pos = 0;
-        if (!m_open) {
-            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            m_open = m_buffer.startsWith("HTTP/1.1 101");
-            pos = end + 4;
-            if (m_open && onOpen)
-                onOpen();
-        }
-        while (m_buffer.size() - pos >= 2) {
-            const auto *p = reinterpret_cast<const uchar *>(m_buffer.constData() + pos);
-            const int opcode = p[0] & 0x0F;
-            qsizetype length = p[1] & 0x7F;
-            qsizetype header = 2;
-            if (length == 126) {
-                if (m_buffer.size() - pos < 4)
-                    break;
-                length = (p[2] << 8) | p[3];
-                header = 4;
-            } else if (length == 127) {
-                if (m_buffer.size() - pos < 10)
-                    break;
-                length = 0;
-                for (int i = 2; i < 10; ++i)
-                    length = (length << 8) | p[i];
-                header = 10;
-            }
-            if (m_buffer.size() - pos < header + length)
-                break;
-            const QByteArrayView payload(m_buffer.constData() + pos + header, length);
-            if (opcode == 1 && onText)
-                onText(payload);
-            else if (opcode == 9)
-                sendControl(10, payload);
-            pos += header + length;
-        }
-        m_buffer.remove(0, pos);
-    }
-
-    void sendControl(int opcode, QByteArrayView payload) {
-        QByteArray frame;
-        frame.append(char(0x80 | opcode));
-        frame.append(char(0x80 | payload.size()));
-        frame.append(4, '\0');
-        frame.append(payload.data(), payload.size());
-        m_socket.write(frame);
-    }
-
-    QTcpSocket m_socket;
-    QByteArray m_buffer;
-    bool m_open = false;
-};
 
 struct Options {
     int rooms = 200;
@@ -142,68 +44,14 @@ struct Result {
     QString note;
 };
 
-// utime + stime of a process, in seconds.
-double cpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
-           double(sysconf(_SC_CLK_TCK));
-}
-
-double rssMegabytes(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-void waitFor(const std::function<bool()> &condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-qint64 timestampIn(QByteArrayView text) {
-    const qsizetype at = text.indexOf(QByteArrayView("\\\"ts\\\":"));
-    const qsizetype plain = at < 0 ? text.indexOf(QByteArrayView("\"ts\":")) : -1;
-    qsizetype pos = at >= 0 ? at + 7 : plain >= 0 ? plain + 5 : -1;
-    if (pos < 0)
-        return -1;
-    qint64 value = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
-        value = value * 10 + (text[pos++] - '0');
-    return value;
-}
-
 Result run(const QString &name, QProcess &relay, const Options &options) {
     Result result;
-    QByteArray output;
-    QString url;
-    waitFor(
-        [&] {
-            output += relay.readAllStandardOutput();
-            const auto match =
-                QRegularExpression(QStringLiteral("listening on (ws://127\\.0\\.0\\.1:(\\d+))"))
-                    .match(QString::fromUtf8(output));
-            if (match.hasMatch())
-                url = match.captured(2);
-            return !url.isEmpty() || relay.state() == QProcess::NotRunning;
-        },
-        10000);
-    if (url.isEmpty()) {
+    const quint16 port = listeningPort(relay);
+    if (port == 0) {
         result.note =
             name + QStringLiteral(" did not start: ") + QString::fromUtf8(relay.readAllStandardError());
         return result;
     }
-    const quint16 port = quint16(url.toUInt());
 
     struct RoomLoad {
         std::unique_ptr<LoadClient> host;
@@ -329,7 +177,7 @@ Result run(const QString &name, QProcess &relay, const Options &options) {
         result.p99Ms = latenciesUs[latenciesUs.size() * 99 / 100] / 1000.0;
     }
     result.cpuPercent = 100.0 * (cpuAfter - cpuBefore) / seconds;
-    result.rssMb = rssMegabytes(relay.processId());
+    result.rssMb = memoryMegabytes(relay.processId(), "VmRSS");
     return result;
 }
 
@@ -375,7 +223,8 @@ int main(int argc, char *argv[]) {
         const QStringList flags =
             QString::fromLatin1(
                 "--listen 127.0.0.1:0 --connections-per-minute 1000000 --rooms-per-minute 1000000 "
-                "--joiner-frames-per-second 1000 --host-frames-per-second 100000")
+                "--connections-per-address 1000000 --rooms-per-address 1000000 --max-rooms 1000000 "
+                "--max-connections 1000000 --joiner-frames-per-second 1000 --host-frames-per-second 100000")
                 .split(QLatin1Char(' '));
         relay.start(QStringLiteral(RELAY_PATH), flags);
         ours = run(QStringLiteral("wordlark-relay"), relay, options);

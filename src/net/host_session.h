@@ -180,6 +180,13 @@ private:
     std::shared_ptr<Wire> m_relayWire;
     std::optional<QString> m_roomCode;
     std::optional<QString> m_resumeToken;
+    // The relay refused the open room on this wire (it is shutting down):
+    // when the wire ends there is nothing to resume.
+    struct RelayFarewell {
+        const Wire *wire;
+        QString reason;
+    };
+    std::optional<RelayFarewell> m_relayFarewell;
     bool m_reconnecting = false;
     std::map<QString, std::shared_ptr<RelayLink>> m_relayLinks;
     std::shared_ptr<OneShot> m_pendingConnect;

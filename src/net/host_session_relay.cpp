@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <utility>
+
 namespace wordlark {
 
 namespace {
@@ -101,8 +103,11 @@ void HostSession::_onRelayMessage(const std::shared_ptr<Wire> &wire, OneShot &ro
         notify();
     } else if (type == "refused") {
         const std::optional<QString> reason = textOf(field(*message, "reason"));
-        onRefused(reason ? cleanText(*reason, 200)
-                         : QStringLiteral("The WORDLARK server turned this game away."));
+        const QString text =
+            reason ? cleanText(*reason, 200) : QStringLiteral("The WORDLARK server turned this game away.");
+        if (roomWaiter.succeeded() && wire == m_relayWire)
+            m_relayFarewell = RelayFarewell{wire.get(), text};
+        onRefused(text);
         roomWaiter.fail(QStringLiteral("refused"));
     } else if (type == "open") {
         const std::optional<QString> cid = textOf(field(*message, "cid"));
@@ -134,10 +139,16 @@ void HostSession::_relayFinished(Wire *wire, OneShot &roomWaiter) {
     // While resuming, an attempt that ends is the resume loop's to judge.
     if (m_closed || m_relayWire.get() != wire || m_reconnecting)
         return;
-    if (!m_resumeToken || !m_roomCode)
+    const std::optional<RelayFarewell> farewell = std::exchange(m_relayFarewell, std::nullopt);
+    if (farewell && farewell->wire == wire) {
+        if (m_mode.global)
+            setEndedReason(farewell->reason);
         _relayLost();
-    else
+    } else if (!m_resumeToken || !m_roomCode) {
+        _relayLost();
+    } else {
         _reconnect();
+    }
 }
 
 QCoro::Task<> HostSession::_reconnect() {

@@ -13,6 +13,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <csignal>
+
 #include <qcoro/qcorotimer.h>
 
 using namespace wordlark;
@@ -359,6 +361,22 @@ private slots:
         QCOMPARE(proxy.accepted(), 1);
         QVERIFY(!ann.host->reconnecting());
         QCOMPARE(ann.reconnectingShown, 1);
+    }
+
+    void relayShutdownEndsTheGameAtOnce() {
+        LiveRelay relay;
+        LiveHost ann;
+        runTask(ann.host->start());
+        LiveJoiner bo = joinOnline(ann.host->code());
+        QVERIFY2(bo.session, qPrintable(bo.error));
+        ::kill(pid_t(relay.process.process().processId()), SIGTERM);
+        const QString reason =
+            QStringLiteral("The WORDLARK server is restarting. Start the game again in a moment.");
+        QTRY_COMPARE_WITH_TIMEOUT(ann.host->endedReason().value_or(QString()), reason, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(bo.session->endedReason().value_or(QString()), reason, 5000);
+        // The host tried no resume against a relay that said it is going.
+        QVERIFY(ann.gate->delaysMs.isEmpty());
+        QCOMPARE(ann.reconnectingShown, 0);
     }
 
     void unusableResumeTokenEndsAtOnce_data() {

@@ -9,7 +9,7 @@
 
 namespace wordlark::test {
 
-// Timings short enough for tests; limits as shipped.
+// Timings short enough for tests; limits as shipped, but for those on one address.
 inline RelayOptions quickRelayOptions() {
     RelayOptions options;
     options.listenPort = 0;
@@ -17,8 +17,11 @@ inline RelayOptions quickRelayOptions() {
     options.admitWait = std::chrono::milliseconds(400);
     options.headTimeout = std::chrono::milliseconds(300);
     options.closeGrace = std::chrono::milliseconds(200);
+    // Every test client comes from 127.0.0.1.
     options.connectionsPerMinute = 1000;
     options.roomsPerMinute = 1000;
+    options.connectionsPerAddress = 10'000;
+    options.roomsPerAddress = 1000;
     return options;
 }
 

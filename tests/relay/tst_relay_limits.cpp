@@ -10,6 +10,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QTest>
+#include <QThread>
 
 #include <vector>
 
@@ -22,6 +23,28 @@ namespace {
 
 QByteArray get(quint16 port, const QByteArray &path) {
     return httpExchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+}
+
+// The line of one metric on a /metrics page; empty when it is not there.
+QByteArray metricLine(const QByteArray &page, const QByteArray &name) {
+    const qsizetype at = page.indexOf("\n" + name + ' ');
+    return at < 0 ? QByteArray() : page.mid(at + 1, page.indexOf('\n', at + 1) - at - 1);
+}
+
+double metricValue(const QByteArray &page, const QByteArray &name) {
+    return metricLine(page, name).split(' ').value(1).toDouble();
+}
+
+RelayOptions withAdminAddress(RelayOptions options) {
+    options.adminAddress = QHostAddress(QHostAddress::LocalHost);
+    options.adminPort = 0;
+    return options;
+}
+
+// A joiner whose address the trusted proxy (this test) names.
+std::unique_ptr<RelayPeer> joinFrom(RelayServer &server, const QString &code, const QByteArray &address) {
+    return std::make_unique<RelayPeer>(server.url() + QStringLiteral("/join/") + code,
+                                       QList<QPair<QByteArray, QByteArray>>{{"X-Forwarded-For", address}});
 }
 
 // Sends `text` and waits until the host has it, to measure how quickly a room answers.
@@ -90,10 +113,7 @@ private slots:
         const QByteArray page = get(server->port(), "/metrics");
         QVERIFY(page.startsWith("HTTP/1.1 200 OK"));
         QVERIFY(page.contains("Content-Type: text/plain; version=0.0.4"));
-        const auto line = [&page](const QByteArray &name) {
-            const qsizetype at = page.indexOf("\n" + name + ' ');
-            return at < 0 ? QByteArray() : page.mid(at + 1, page.indexOf('\n', at + 1) - at - 1);
-        };
+        const auto line = [&page](const QByteArray &name) { return metricLine(page, name); };
         QCOMPARE(line("wordlark_relay_rooms"), QByteArray("wordlark_relay_rooms 1"));
         QCOMPARE(line("wordlark_relay_connections{role=\"host\"}"),
                  QByteArray("wordlark_relay_connections{role=\"host\"} 1"));
@@ -106,6 +126,213 @@ private slots:
         // Host: admit, to. Joiner: hello.
         QCOMPARE(line("wordlark_relay_frames_in_total"), QByteArray("wordlark_relay_frames_in_total 3"));
         QVERIFY(line("wordlark_relay_bytes_out_total").split(' ').value(1).toLongLong() > 100);
+    }
+
+    void connectionCapsRefuseAtTheirLimit_data() {
+        QTest::addColumn<QString>("cap");
+        QTest::addColumn<QByteArray>("label");
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("in all") << "total" << QByteArray("connections_total")
+                                << QByteArray("HTTP/1.1 503 Service Unavailable");
+        QTest::newRow("per address") << "address" << QByteArray("connections_per_address")
+                                     << QByteArray("HTTP/1.1 429 Too Many Requests");
+        QTest::newRow("per /64 behind a proxy") << "proxied" << QByteArray("connections_per_address")
+                                                << QByteArray("HTTP/1.1 429 Too Many Requests");
+    }
+    void connectionCapsRefuseAtTheirLimit() {
+        QFETCH(QString, cap);
+        QFETCH(QByteArray, label);
+        QFETCH(QByteArray, status);
+        RelayOptions options = withAdminAddress(quickRelayOptions());
+        options.headTimeout = std::chrono::milliseconds(10'000);
+        const bool proxied = cap == "proxied";
+        if (cap == "total")
+            options.maxConnections = 3;
+        else
+            options.connectionsPerAddress = 3;
+        if (proxied)
+            options.trustedProxies = {QHostAddress(QHostAddress::LocalHost)};
+        auto server = startRelay(options);
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        // Idle connections straight from 127.0.0.1, or hosts that a proxy says
+        // come from addresses of one /64.
+        int next = 1;
+        const auto connectOne = [&]() -> RawPeer & {
+            peers.push_back(std::make_unique<RawPeer>(server->port()));
+            RawPeer &peer = *peers.back();
+            if (proxied)
+                peer.upgrade("/host?v=3",
+                             "X-Forwarded-For: 2001:db8:1:2::" + QByteArray::number(next++) + "\r\n");
+            else
+                peer.waitConnected();
+            return peer;
+        };
+        for (int i = 0; i < 3; ++i)
+            connectOne();
+        QTRY_COMPARE_WITH_TIMEOUT(server->gauges().connections, 3, 5000);
+        QCOMPARE(connectOne().statusLine(), status);
+        QVERIFY(peers.back()->waitClosed());
+        const QByteArray page = get(server->adminPort(), "/metrics");
+        QCOMPARE(metricLine(page, "wordlark_relay_refusals_total{reason=\"" + label + "\"}"),
+                 "wordlark_relay_refusals_total{reason=\"" + label + "\"} 1");
+        if (proxied) {
+            peers.push_back(std::make_unique<RawPeer>(server->port()));
+            QVERIFY(peers.back()->upgrade("/host?v=3", "X-Forwarded-For: 2001:db8:1:3::1\r\n"));
+        }
+        // A connection that ends frees its place.
+        peers.erase(peers.begin());
+        QTRY_COMPARE_WITH_TIMEOUT(server->gauges().connections, proxied ? 3 : 2, 5000);
+        if (proxied)
+            QVERIFY(connectOne().statusLine().startsWith("HTTP/1.1 101"));
+        else
+            connectOne();
+        QTRY_COMPARE_WITH_TIMEOUT(server->gauges().connections, proxied ? 4 : 3, 5000);
+        QCOMPARE(server->metrics().refusals.value(label), 1u);
+    }
+
+    void roomCapsRefuseAtTheirLimit_data() {
+        QTest::addColumn<bool>("perAddress");
+        QTest::addColumn<QByteArray>("label");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("in all") << false << QByteArray("rooms_total")
+                                << "The WORDLARK server is busy. Try again in a few minutes.";
+        QTest::newRow("per address") << true << QByteArray("rooms_per_address")
+                                     << "Too many games are open from your network. End one and try again.";
+    }
+    void roomCapsRefuseAtTheirLimit() {
+        QFETCH(bool, perAddress);
+        QFETCH(QByteArray, label);
+        QFETCH(QString, reason);
+        RelayOptions options = quickRelayOptions();
+        (perAddress ? options.roomsPerAddress : options.maxRooms) = 2;
+        options.trustedProxies = {QHostAddress(QHostAddress::LocalHost)};
+        auto server = startRelay(options);
+        Room first = openRoom(*server);
+        Room second = openRoom(*server);
+        QVERIFY(isRoomCode(first.code) && isRoomCode(second.code));
+        RelayPeer third(server->url() + QStringLiteral("/host?v=3"));
+        QCOMPARE(third.next().dump(), Json({{"t", "refused"}, {"reason", toStd(reason)}}).dump());
+        QVERIFY(third.waitClosed());
+        QCOMPARE(server->metrics().refusals.value(label), 1u);
+        // Another network gets a room only when the cap is per address.
+        RelayPeer other(server->url() + QStringLiteral("/host?v=3"), {{"X-Forwarded-For", "198.51.100.7"}});
+        QCOMPARE(QByteArray::fromStdString(other.next().value("t", "")),
+                 perAddress ? QByteArray("room") : QByteArray("refused"));
+        // A room that ends makes room for another.
+        first.host->send(Json{{"t", "end"}});
+        QVERIFY(first.host->waitClosed());
+        Room again = openRoom(*server);
+        QVERIFY2(isRoomCode(again.code), qPrintable(again.code));
+    }
+
+    void upgradesHaveADeadline() {
+        RelayOptions options = withAdminAddress(quickRelayOptions());
+        auto server = startRelay(options);
+        Room room = openRoom(*server);
+        RawPeer silent(server->port());
+        RawPeer halfHead(server->port());
+        QVERIFY(halfHead.waitConnected());
+        halfHead.sendRaw("GET /join/" + room.code.toLatin1() + " HTTP/1.1\r\nUpgr");
+        QVERIFY(silent.waitClosed(3000));
+        QVERIFY(halfHead.waitClosed(3000));
+        QCOMPARE(server->metrics().refusals.value("upgrade_timeout"), 2u);
+        // Upgraded connections are past the deadline's reach.
+        QVERIFY(!room.host->closed());
+        Joined player = join(*server, room);
+        QVERIFY(!player.cid.empty());
+        QCOMPARE(metricValue(get(server->adminPort(), "/metrics"),
+                             "wordlark_relay_refusals_total{reason=\"upgrade_timeout\"}"),
+                 2.0);
+    }
+
+    void wrongCodesSlowTheirNetworkDown_data() {
+        QTest::addColumn<QByteArrayList>("addresses");
+        QTest::addColumn<QByteArray>("outsider");
+        QTest::addColumn<int>("limited"); // 0: per address, 64 or 48: per network
+        const auto numbered = [](const char *pattern) {
+            QByteArrayList list;
+            for (int i = 1; i <= 7; ++i)
+                list.append(QByteArray(pattern).replace('#', QByteArray::number(i)));
+            return list;
+        };
+        QTest::newRow("one IPv4 address")
+            << QByteArrayList(7, "203.0.113.9") << QByteArray("203.0.113.10") << 0;
+        QTest::newRow("addresses of one /64")
+            << numbered("2001:db8:1:2::#") << QByteArray("2001:db8:1:3::1") << 64;
+        QTest::newRow("networks of one /48")
+            << numbered("2001:db8:1:#::1") << QByteArray("2001:db8:2::1") << 48;
+    }
+    void wrongCodesSlowTheirNetworkDown() {
+        QFETCH(QByteArrayList, addresses);
+        QFETCH(QByteArray, outsider);
+        QFETCH(int, limited);
+        // A clock that stands still: each held join waits exactly its turn.
+        FakeClock clock;
+        RelayOptions options = quickRelayOptions();
+        options.trustedProxies = {QHostAddress(QHostAddress::LocalHost)};
+        options.headTimeout = std::chrono::milliseconds(1200); // holds a join at most 600 ms
+        options.wrongCodeSpacing = std::chrono::milliseconds(250);
+        options.wrongCodesPerAddress = limited == 0 ? 3 : 100;
+        options.wrongCodesPer64 = limited == 64 ? 3 : 100;
+        options.wrongCodesPer48 = limited == 48 ? 3 : 100;
+        auto server = startRelay(options, clock);
+        Room room = openRoom(*server);
+        const QString unknown =
+            QStringLiteral("There is no game with that code. Check the code and try again.");
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(jsonString(joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[i])->next()["reason"]),
+                     unknown);
+        QCOMPARE(server->metrics().joinsSlowed, 0u);
+
+        // From now on the network's joins go one every 250 ms, whatever their code.
+        QCOMPARE(jsonString(joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[3])->next()["reason"]),
+                 unknown);
+        QElapsedTimer secondTimer;
+        secondTimer.start();
+        auto second = joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[4]);
+        QTRY_COMPARE(server->metrics().joinsSlowed, 1u);
+        QElapsedTimer rightTimer;
+        rightTimer.start();
+        auto right = joinFrom(*server, room.code, addresses[5]);
+        QTRY_COMPARE(server->metrics().joinsSlowed, 2u);
+        // A join that would be held past the deadline is refused at once.
+        auto refused = joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[6]);
+        QCOMPARE(
+            jsonString(refused->next()["reason"]),
+            QStringLiteral("Too many wrong game codes came from your network. Wait a minute and try again."));
+        QCOMPARE(server->metrics().refusals.value("wrong_codes"), 1u);
+
+        QCOMPARE(jsonString(second->next()["reason"]), unknown);
+        QVERIFY2(secondTimer.elapsed() >= 240, qPrintable(QString::number(secondTimer.elapsed())));
+        QCOMPARE(room.host->next().value("t", ""), "open");
+        QVERIFY2(rightTimer.elapsed() >= 490, qPrintable(QString::number(rightTimer.elapsed())));
+        QVERIFY(right->waitConnected());
+        // Other networks are not held back.
+        QCOMPARE(jsonString(joinFrom(*server, QStringLiteral("ZZZZZZ"), outsider)->next()["reason"]),
+                 unknown);
+        QCOMPARE(server->metrics().joinsSlowed, 2u);
+        QCOMPARE(server->metrics().refusals.value("unknown_room"), 6u);
+    }
+
+    void metricsOnTheAdminAddress() {
+        auto server = startRelay(withAdminAddress(quickRelayOptions()));
+        QVERIFY(server->adminPort() != 0);
+        QVERIFY(get(server->port(), "/metrics").startsWith("HTTP/1.1 404"));
+        QVERIFY(get(server->port(), "/healthz").startsWith("HTTP/1.1 200"));
+        RawPeer upgrade(server->adminPort());
+        QVERIFY(!upgrade.upgrade("/host?v=3"));
+        QCOMPARE(upgrade.statusLine(), QByteArray("HTTP/1.1 404 Not Found"));
+
+        const QByteArray page = get(server->adminPort(), "/metrics");
+        QVERIFY(page.startsWith("HTTP/1.1 200 OK"));
+        const double resident = metricValue(page, "wordlark_relay_resident_memory_bytes");
+        QVERIFY2(resident > 1e6, page.constData());
+        QVERIFY(metricValue(page, "wordlark_relay_resident_memory_peak_bytes") >= resident);
+        // A stalled event loop shows in the lag gauge.
+        QThread::msleep(400);
+        const QByteArray later = get(server->adminPort(), "/metrics");
+        QVERIFY2(metricValue(later, "wordlark_relay_event_loop_lag_seconds") >= 0.3,
+                 metricLine(later, "wordlark_relay_event_loop_lag_seconds").constData());
     }
 
     void messageSizeLimits_data() {
@@ -310,6 +537,7 @@ private slots:
             ++delivered;
         QCOMPARE(delivered, 200);
         QCOMPARE(room.host->next(3000).dump(), Json({{"t", "close"}, {"cid", stalledCid}}).dump());
+        QCOMPARE(server->metrics().refusals.value("backlog"), 1u);
     }
 
     void whoNamesTheClient_data() {
@@ -381,6 +609,11 @@ private slots:
         QTest::newRow("not a number") << QStringList{"--ping-seconds", "often"}
                                       << "--ping-seconds wants a number of at least 0.01, got \"often\"";
         QTest::newRow("stray argument") << QStringList{"extra"} << "Unexpected argument: extra";
+        QTest::newRow("admin address") << QStringList{"--admin-listen", "127.0.0.1:9100"} << QString();
+        QTest::newRow("bad admin address")
+            << QStringList{"--admin-listen", "metrics"} << "--admin-listen wants ADDR:PORT, got \"metrics\"";
+        QTest::newRow("caps") << QStringList{"--max-connections", "500", "--rooms-per-address", "3"}
+                              << QString();
     }
     void options() {
         QFETCH(QStringList, arguments);
@@ -399,6 +632,14 @@ private slots:
             QCOMPARE(options.admitWait, std::chrono::milliseconds(15'000));
             QCOMPARE(options.joinerMessageBytes, 65536);
             QCOMPARE(options.hostMessageBytes, 2 * 1024 * 1024);
+            QVERIFY(options.maxBacklogBytes > options.hostMessageBytes);
+            QVERIFY(!options.adminAddress);
+        } else if (arguments.first() == "--admin-listen") {
+            QCOMPARE(options.adminAddress, std::optional(QHostAddress(QHostAddress::LocalHost)));
+            QCOMPARE(options.adminPort, 9100);
+        } else if (arguments.first() == "--max-connections") {
+            QCOMPARE(options.maxConnections, 500);
+            QCOMPARE(options.roomsPerAddress, 3);
         } else if (arguments.first() == "--listen") {
             QCOMPARE(options.listenPort, arguments[1].endsWith("443") ? 443 : 9000);
         } else {

@@ -27,13 +27,15 @@ private slots:
         QCOMPARE(joiner.nextText(), QStringLiteral("hello"));
 
         ::kill(pid_t(relay.process().processId()), SIGTERM);
-        QCOMPARE(joiner.next().dump(),
-                 Json({{"t", "end"},
-                       {"reason", "The WORDLARK server is restarting. Start the game again in a moment."}})
-                     .dump());
+        const std::string reason = "The WORDLARK server is restarting. Start the game again in a moment.";
+        QCOMPARE(joiner.next().dump(), Json({{"t", "end"}, {"reason", reason}}).dump());
+        QCOMPARE(host.next().dump(), Json({{"t", "refused"}, {"reason", reason}}).dump());
+        // No longer accepting: a new host finds nobody listening.
+        RelayPeer late(relay.url() + QStringLiteral("/host?v=3"));
+        QVERIFY(!late.waitConnected(1000));
         QVERIFY(joiner.waitClosed());
         QVERIFY(host.waitClosed());
-        QVERIFY(relay.process().waitForFinished(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(relay.process().state(), QProcess::NotRunning, 5000);
         QCOMPARE(relay.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(relay.process().exitCode(), 0);
     }
@@ -76,8 +78,12 @@ private slots:
         QVERIFY(relay.waitForFinished(5000));
         QCOMPARE(relay.exitCode(), 0);
         const QByteArray text = relay.readAllStandardOutput();
-        for (const char *option : {"--listen", "--tls-cert", "--trusted-proxy", "--joiners-per-room",
-                                   "--connections-per-minute", "--rooms-per-minute", "--host-away-seconds"})
+        for (const char *option :
+             {"--listen", "--admin-listen", "--tls-cert", "--trusted-proxy", "--joiners-per-room",
+              "--connections-per-minute", "--rooms-per-minute", "--host-away-seconds", "--max-connections",
+              "--connections-per-address", "--max-rooms", "--rooms-per-address", "--wrong-codes-per-address",
+              "--wrong-codes-per-64", "--wrong-codes-per-48", "--wrong-code-spacing-seconds",
+              "--max-backlog-bytes", "--head-timeout-seconds"})
             QVERIFY2(text.contains(option), option);
     }
 };

@@ -325,8 +325,12 @@ private slots:
         server->shutdown(QStringLiteral("The WORDLARK server is restarting."));
         QCOMPARE(a.peer->next().dump(),
                  Json({{"t", "end"}, {"reason", "The WORDLARK server is restarting."}}).dump());
+        // The host is refused, so it does not try to resume its room here.
+        QCOMPARE(room.host->next().dump(),
+                 Json({{"t", "refused"}, {"reason", "The WORDLARK server is restarting."}}).dump());
         QVERIFY(a.peer->waitClosed());
         QVERIFY(room.host->waitClosed());
+        QCOMPARE(room.host->closeCode(), 1001);
         QVERIFY(stopped.wait(3000) || stopped.size() == 1);
         RelayPeer late(server->url() + QStringLiteral("/host?v=3"));
         QVERIFY(!late.waitConnected(500));
