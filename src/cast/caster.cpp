@@ -81,7 +81,9 @@ public:
         if (found == m_devices.constEnd())
             throw UserError(goneText());
         const CastDevice device = *found;
-        closeCurrent();
+        // The cast being replaced ends here (its application is stopped),
+        // whether or not the new one comes up.
+        disconnect();
 
         QPointer<DesktopCaster> self(this);
         std::unique_ptr<CastConnection> opened = co_await CastConnection::open(device, m_options.connection);

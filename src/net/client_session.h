@@ -20,7 +20,7 @@ class OneShot;
 
 // What joining through the relay reaches for; tests replace it.
 struct RelayJoinEnvironment {
-    WireConnector connectWire = connectWebSocketWire;
+    WireConnector connectWire = webSocketConnector();
     // For the relay connection, and then for the host's welcome.
     std::chrono::milliseconds waitLimit{10'000};
 };

@@ -53,4 +53,9 @@ void DirectLink::close() {
         m_socket->close();
 }
 
+void DirectLink::abort() {
+    if (m_socket)
+        m_socket->abort();
+}
+
 } // namespace wordlark

@@ -26,6 +26,8 @@ public:
     // Unsealed JSON: the key answer and refusals before or instead of sealing.
     void sendPlain(const QString &text);
     void close() override;
+    // Drops the connection without a closing handshake.
+    void abort();
     QString peerAddress() const override { return m_peerAddress; }
 
     QWebSocket *socket() const { return m_socket; }
@@ -33,6 +35,8 @@ public:
     Kind kind = Kind::join;
     // The key agreement included the game code.
     bool codeUsed = false;
+    // Arrival order on the host.
+    quint64 arrival = 0;
 
 private:
     QPointer<QWebSocket> m_socket;

@@ -15,7 +15,6 @@ namespace wordlark {
 namespace {
 
 constexpr int kMaxScreens = 4;
-constexpr qint64 kBadCodeWindowMs = 60'000;
 
 Json refusedMessage(const QString &reason) {
     return Json{{"t", "refused"}, {"reason", toStd(reason)}};
@@ -167,7 +166,7 @@ std::optional<QString> HostSession::_onHello(const std::shared_ptr<Link> &link, 
     const QString peer = link->peerAddress();
     if (m_removed.contains(peer))
         return _refuse(*link, QString::fromLatin1(texts::kRemovedBefore));
-    if (_recentBadCodes(peer).size() >= kBadCodeLimit)
+    if (_recentBadCodes(peer) >= kBadCodeLimit)
         return _refuse(*link, QString::fromLatin1(texts::kTooManyCodes));
     const bool spectator = boolOf(field(hello, "spectator")).value_or(false);
     if (relay && !spectator && !m_mode.global)
@@ -308,23 +307,12 @@ void HostSession::_onLinkClosed(const std::shared_ptr<Link> &link) {
     notify();
 }
 
-QList<qint64> HostSession::_recentBadCodes(const QString &peer) {
-    const auto found = m_badCodes.find(peer);
-    if (found == m_badCodes.end())
-        return {};
-    const qint64 now = m_env.clock->monotonicMs();
-    found->removeIf([&](qint64 at) { return now - at > kBadCodeWindowMs; });
-    if (found->isEmpty()) {
-        m_badCodes.erase(found);
-        return {};
-    }
-    return *found;
+qsizetype HostSession::_recentBadCodes(const QString &peer) {
+    return m_badCodes.count(peer, m_env.clock->monotonicMs());
 }
 
 void HostSession::_recordBadCode(const QString &peer) {
-    QList<qint64> recent = _recentBadCodes(peer);
-    recent.append(m_env.clock->monotonicMs());
-    m_badCodes.insert(peer, recent);
+    m_badCodes.record(peer, m_env.clock->monotonicMs());
 }
 
 // --- Closing ----------------------------------------------------------------

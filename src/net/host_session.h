@@ -4,6 +4,7 @@
 #include "net/lan_discovery.h"
 #include "net/lan_timings.h"
 #include "net/link.h"
+#include "net/recent_events.h"
 #include "net/session.h"
 #include "net/web_socket_wire.h"
 #include "net/wire.h"
@@ -53,7 +54,7 @@ struct HostEnvironment {
     // The relay wire stays open this long after the game's end was sent.
     std::chrono::milliseconds relayCloseDelay{3'000};
     // Opens the host's relay wire; unset, the relay counts as unreachable.
-    WireConnector connectWire = connectWebSocketWire;
+    WireConnector connectWire = webSocketConnector();
     // Resuming a dropped relay connection: attempts within this window, the
     // pause before the first, doubling up to the longest.
     std::chrono::milliseconds resumeWindow{50'000};
@@ -120,6 +121,13 @@ protected:
 private:
     // Wrong codes a peer may make within a minute.
     static constexpr int kBadCodeLimit = 5;
+    static constexpr qint64 kBadCodeWindowMs = 60'000;
+    // Info requests a peer may make within ten seconds; a browser asks every five.
+    static constexpr int kInfoRequestLimit = 10;
+    static constexpr qint64 kInfoRequestWindowMs = 10'000;
+    // LAN connections that have not joined yet; a newcomer beyond this
+    // pushes one out.
+    static constexpr int kMaxUnjoinedLinks = 32;
 
     // Links.
     void _onLinkMessage(std::shared_ptr<Link> link, const QString &text);
@@ -133,7 +141,7 @@ private:
     void _broadcast(const Json &message, const std::optional<QString> &except = std::nullopt);
     void _broadcastPlayers(const std::optional<QString> &except = std::nullopt);
     void _onLinkClosed(const std::shared_ptr<Link> &link);
-    QList<qint64> _recentBadCodes(const QString &peer);
+    qsizetype _recentBadCodes(const QString &peer);
     void _recordBadCode(const QString &peer);
     Json _playersJson() const;
 
@@ -144,10 +152,15 @@ private:
     void _onKeyOffer(const std::shared_ptr<DirectLink> &link, const QByteArray &frame, bool binary);
     void _onInfo(const std::shared_ptr<DirectLink> &link, const QString &text);
     void _onDirectClosed(const std::shared_ptr<DirectLink> &link);
+    // Drops a direct link at once, without a closing handshake.
+    void _dropDirect(const std::shared_ptr<DirectLink> &link);
+    void _makeRoomForNewcomer();
 
     // Relay.
     QCoro::Task<> _startGlobal();
     QCoro::Task<std::optional<QString>> _connectRelay();
+    // _connectRelay, shared with every caller that comes while it runs.
+    QCoro::Task<std::optional<QString>> _sharedConnect();
     void _listenRelay(const std::shared_ptr<Wire> &wire, std::shared_ptr<OneShot> roomWaiter,
                       std::function<void(const QString &)> onRefused);
     void _onRelayMessage(const std::shared_ptr<Wire> &wire, OneShot &roomWaiter,
@@ -169,12 +182,14 @@ private:
 
     std::map<QString, std::shared_ptr<Link>> m_links;
     QSet<QString> m_spectators;
-    QHash<QString, QList<qint64>> m_badCodes;
+    RecentEvents m_badCodes{kBadCodeWindowMs};
+    RecentEvents m_infoRequests{kInfoRequestWindowMs};
     QSet<QString> m_removed;
 
     std::unique_ptr<LanListener> m_listener;
     std::unique_ptr<Announcer> m_announcer;
     std::set<std::shared_ptr<DirectLink>> m_directLinks;
+    quint64 m_nextArrival = 0;
     QStringList m_localAddresses;
 
     std::shared_ptr<Wire> m_relayWire;
@@ -190,6 +205,8 @@ private:
     bool m_reconnecting = false;
     std::map<QString, std::shared_ptr<RelayLink>> m_relayLinks;
     std::shared_ptr<OneShot> m_pendingConnect;
+    // Settled when the latest resume attempt ends.
+    std::shared_ptr<OneShot> m_resuming;
 };
 
 } // namespace wordlark

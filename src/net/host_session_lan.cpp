@@ -6,6 +6,7 @@
 #include "net/lan_listener.h"
 #include "net/session_protocol.h"
 
+#include <QTimer>
 #include <QWebSocket>
 
 namespace wordlark {
@@ -35,9 +36,16 @@ void HostSession::_onDirectConnected(QWebSocket *socket) {
         socket->deleteLater();
         return;
     }
+    _makeRoomForNewcomer();
     auto link = std::make_shared<DirectLink>(socket);
+    link->arrival = m_nextArrival++;
     m_directLinks.insert(link);
     std::weak_ptr<DirectLink> weak = link;
+    // A peer gets a short while to offer its key and say what it came for.
+    QTimer::singleShot(m_env.lan.admission, this, [this, weak] {
+        if (const auto alive = weak.lock(); alive && !alive->playerId)
+            _dropDirect(alive);
+    });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, weak](const QByteArray &frame) {
         if (const auto alive = weak.lock())
             _onDirectData(alive, frame, true);
@@ -53,8 +61,30 @@ void HostSession::_onDirectConnected(QWebSocket *socket) {
 }
 
 void HostSession::_onDirectClosed(const std::shared_ptr<DirectLink> &link) {
-    m_directLinks.erase(link);
-    _onLinkClosed(link);
+    if (m_directLinks.erase(link) > 0)
+        _onLinkClosed(link);
+}
+
+void HostSession::_dropDirect(const std::shared_ptr<DirectLink> &link) {
+    link->abort();
+    _onDirectClosed(link);
+}
+
+void HostSession::_makeRoomForNewcomer() {
+    // The one that got least far goes first: no key offer yet before a key
+    // offer without a hello, the oldest among equals.
+    std::shared_ptr<DirectLink> pushedOut;
+    int unjoined = 0;
+    for (const std::shared_ptr<DirectLink> &link : m_directLinks) {
+        if (link->playerId)
+            continue;
+        ++unjoined;
+        if (!pushedOut || std::pair(link->channel.has_value(), link->arrival) <
+                              std::pair(pushedOut->channel.has_value(), pushedOut->arrival))
+            pushedOut = link;
+    }
+    if (unjoined >= kMaxUnjoinedLinks)
+        _dropDirect(pushedOut);
 }
 
 void HostSession::_onDirectData(const std::shared_ptr<DirectLink> &link, const QByteArray &data,
@@ -100,7 +130,17 @@ void HostSession::_onKeyOffer(const std::shared_ptr<DirectLink> &link, const QBy
         return;
     }
     const bool info = field(*offer, "for") == "info";
-    if (!info && _recentBadCodes(link->peerAddress()).size() >= kBadCodeLimit) {
+    if (info) {
+        // Each answer costs a key agreement; a peer asking faster than any
+        // game list does gets none.
+        const qint64 now = m_env.clock->monotonicMs();
+        if (m_infoRequests.count(link->peerAddress(), now) >= kInfoRequestLimit) {
+            _dropDirect(link);
+            return;
+        }
+        m_infoRequests.record(link->peerAddress(), now);
+    }
+    if (!info && _recentBadCodes(link->peerAddress()) >= kBadCodeLimit) {
         refuse(QString::fromLatin1(texts::kTooManyCodes));
         return;
     }

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <utility>
@@ -34,7 +35,7 @@ bool isResumeToken(const QString &text) {
 
 QCoro::Task<> HostSession::_startGlobal() {
     QPointer<HostSession> self(this);
-    const std::optional<QString> error = co_await _connectRelay();
+    const std::optional<QString> error = co_await _sharedConnect();
     if (!self)
         co_return;
     if (error)
@@ -153,6 +154,11 @@ void HostSession::_relayFinished(Wire *wire, OneShot &roomWaiter) {
 
 QCoro::Task<> HostSession::_reconnect() {
     QPointer<HostSession> self(this);
+    // Screens asking for the room meanwhile wait for this attempt to end,
+    // however it ends.
+    const auto resuming = std::make_shared<OneShot>();
+    m_resuming = resuming;
+    const auto settle = qScopeGuard([resuming] { resuming->succeed(); });
     m_relayWire.reset();
     m_reconnecting = true;
     notify();
@@ -244,9 +250,7 @@ void HostSession::_relayLost() {
     notify();
 }
 
-QCoro::Task<QString> HostSession::castCode() {
-    if (m_relayWire && m_roomCode)
-        co_return QString(*m_roomCode); // a copy: co_return moves from an lvalue
+QCoro::Task<std::optional<QString>> HostSession::_sharedConnect() {
     QPointer<HostSession> self(this);
     std::shared_ptr<OneShot> pending = m_pendingConnect;
     if (pending) {
@@ -263,7 +267,25 @@ QCoro::Task<QString> HostSession::castCode() {
             pending->succeed();
     }
     if (!pending->succeeded())
-        throw UserError(pending->error());
+        co_return pending->error();
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> HostSession::castCode() {
+    QPointer<HostSession> self(this);
+    // A room being resumed is the room screens join: opening another would
+    // take the relay wire from the resume.
+    if (const std::shared_ptr<OneShot> resuming = m_resuming; resuming && m_reconnecting) {
+        co_await resuming->wait(std::chrono::milliseconds(-1));
+        if (!self)
+            throw UserError(kNoRoom);
+    }
+    if (m_closed || (m_mode.global && endedReason()))
+        throw UserError(endedReason().value_or(kNoRoom));
+    if (m_relayWire && m_roomCode)
+        co_return QString(*m_roomCode); // a copy: co_return moves from an lvalue
+    if (const std::optional<QString> error = co_await _sharedConnect())
+        throw UserError(*error);
     if (!self || !m_roomCode)
         throw UserError(kNoRoom);
     co_return QString(*m_roomCode); // a copy: co_return moves from an lvalue

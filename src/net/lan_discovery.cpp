@@ -61,6 +61,18 @@ QList<QHostAddress> broadcastTargets() {
     return targets;
 }
 
+QList<Subnet> localSubnets() {
+    QList<Subnet> subnets;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            // A prefix of 0 would take in every address there is.
+            if (entry.prefixLength() > 0)
+                subnets.append({entry.ip(), entry.prefixLength()});
+        }
+    }
+    return subnets;
+}
+
 // --- Parsing -------------------------------------------------------------------------
 
 std::optional<GameInfo> GameInfo::parse(const Json &map) {
@@ -195,6 +207,7 @@ void GameBrowser::start() {
         return;
     }
     m_listening = true;
+    readSubnets();
     m_timer.start();
 }
 
@@ -231,11 +244,16 @@ void GameBrowser::readDatagrams() {
 }
 
 void GameBrowser::handleDatagram(const QByteArray &datagram, const QHostAddress &sender) {
+    // Anyone who can reach our port could name any address to be asked;
+    // only hosts on our own networks are believed.
+    const QHostAddress address = plainAddress(sender);
+    if (!isNearby(address))
+        return;
     std::optional<GameAnnouncement> entry = GameAnnouncement::parse(datagram);
     if (!entry)
         return;
     const qint64 now = m_settings.clock->monotonicMs();
-    entry->address = plainAddress(sender);
+    entry->address = address;
     entry->lastSeenMs = now;
     const auto old = m_entries.find(entry->id);
     if (old != m_entries.end() && !old->address.isLoopback() && entry->address.isLoopback()) {
@@ -254,6 +272,7 @@ void GameBrowser::handleDatagram(const QByteArray &datagram, const QHostAddress 
 }
 
 void GameBrowser::sweep() {
+    readSubnets();
     const qint64 now = m_settings.clock->monotonicMs();
     const qsizetype removed =
         m_entries.removeIf([&](const auto &item) { return now - item.value().lastSeenMs > kForgetAfterMs; });
@@ -261,10 +280,22 @@ void GameBrowser::sweep() {
         emit changed();
 }
 
+void GameBrowser::readSubnets() {
+    m_subnets = m_settings.subnets.value_or(localSubnets());
+}
+
+bool GameBrowser::isNearby(const QHostAddress &sender) const {
+    return sender.isLoopback() || std::any_of(m_subnets.begin(), m_subnets.end(), [&](const Subnet &subnet) {
+               return sender.isInSubnet(subnet.first, subnet.second);
+           });
+}
+
 void GameBrowser::_ask(const QString &id) {
     const auto entry = m_entries.find(id);
     const qint64 now = m_settings.clock->monotonicMs();
+    // At the limit, the entry is asked about when it next announces itself.
     if (entry == m_entries.end() || entry->outdated || m_asking.contains(id) ||
+        m_asking.size() >= m_settings.maxAsks ||
         (entry->lastAskedMs && now - *entry->lastAskedMs < kAskEveryMs))
         return;
     entry->lastAskedMs = now;

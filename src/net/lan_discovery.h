@@ -32,6 +32,12 @@ QStringList localAddresses();
 // every IPv4 interface address.
 QList<QHostAddress> broadcastTargets();
 
+// A network as an address and a prefix length.
+using Subnet = QPair<QHostAddress, int>;
+
+// The networks this machine's interfaces are on.
+QList<Subnet> localSubnets();
+
 // A game's description, from a host's sealed info answer.
 struct GameInfo {
     QString host;
@@ -95,6 +101,11 @@ struct BrowserSettings {
     quint16 port = kDiscoveryPort;
     std::chrono::milliseconds sweep{1000};
     Clock *clock = &systemClock();
+    // Announcements count only from loopback and these networks. None:
+    // localSubnets(), read at start and at every sweep.
+    std::optional<QList<Subnet>> subnets;
+    // Hosts being asked for their description at once.
+    int maxAsks = 8;
     std::function<QCoro::Task<GameInfo>(QHostAddress, quint16)> ask = [](QHostAddress address, quint16 port) {
         return askGameInfo(address, port);
     };
@@ -126,6 +137,8 @@ signals:
 private:
     void readDatagrams();
     void sweep();
+    void readSubnets();
+    bool isNearby(const QHostAddress &sender) const;
     void _ask(const QString &id);
     QCoro::Task<> askAbout(QString id, QHostAddress address, quint16 port);
 
@@ -134,6 +147,7 @@ private:
     QTimer m_timer;
     QHash<QString, GameAnnouncement> m_entries;
     QSet<QString> m_asking;
+    QList<Subnet> m_subnets;
     std::optional<QString> m_error;
     bool m_listening = false;
 };

@@ -14,6 +14,9 @@ namespace {
 // not a request we answer.
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
 constexpr int kRequestHeadTimeoutMs = 10'000;
+// Connections still sending their request head; a newcomer beyond this
+// pushes out the oldest, so a flood cannot hold every slot.
+constexpr qsizetype kMaxWaitingHeads = 64;
 
 bool inRange(quint32 address, quint32 network, int bits) {
     const quint32 mask = bits == 0 ? 0 : ~quint32(0) << (32 - bits);
@@ -46,9 +49,8 @@ bool isLocalNetwork(const QHostAddress &address) {
     return address.isLoopback() || address.isLinkLocal();
 }
 
-LanListener::LanListener(std::chrono::milliseconds pingInterval, QObject *parent)
-    : QObject(parent), m_upgrader(QStringLiteral("WORDLARK"), QWebSocketServer::NonSecureMode),
-      m_pingInterval(pingInterval) {
+LanListener::LanListener(PingTimings ping, QObject *parent)
+    : QObject(parent), m_upgrader(QStringLiteral("WORDLARK"), QWebSocketServer::NonSecureMode), m_ping(ping) {
     m_upgrader.setMaxPendingConnections(64);
     connect(&m_server, &QTcpServer::newConnection, this, &LanListener::onNewConnection);
     connect(&m_upgrader, &QWebSocketServer::newConnection, this, [this] {
@@ -56,10 +58,7 @@ LanListener::LanListener(std::chrono::milliseconds pingInterval, QObject *parent
             socket->setParent(nullptr);
             socket->setMaxAllowedIncomingMessageSize(quint64(kMaxHostText));
             socket->setMaxAllowedIncomingFrameSize(quint64(kMaxHostText));
-            auto *pinger = new QTimer(socket);
-            pinger->setInterval(m_pingInterval);
-            connect(pinger, &QTimer::timeout, socket, [socket] { socket->ping(); });
-            pinger->start();
+            (new PingWatch(socket, m_ping))->start();
             emit connected(socket);
         }
     });
@@ -87,12 +86,16 @@ void LanListener::onNewConnection() {
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRequestData(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kRequestHeadTimeoutMs, socket, [socket] {
-            // Handed over sockets are no longer ours to time out.
-            if (socket->parent() && socket->property("wordlarkWaiting").toBool())
-                socket->abort();
+        m_waiting.removeIf([](const QPointer<QTcpSocket> &waiting) { return !waiting; });
+        if (m_waiting.size() >= kMaxWaitingHeads)
+            m_waiting.takeFirst()->abort();
+        m_waiting.append(socket);
+        // Handed over sockets outlive the listener, so the timer is the listener's.
+        QTimer::singleShot(kRequestHeadTimeoutMs, this, [this, waiting = QPointer<QTcpSocket>(socket)] {
+            // Answered or handed over sockets are no longer ours to time out.
+            if (waiting && m_waiting.removeOne(waiting))
+                waiting->abort();
         });
-        socket->setProperty("wordlarkWaiting", true);
         onRequestData(socket);
     }
 }
@@ -106,7 +109,7 @@ void LanListener::onRequestData(QTcpSocket *socket) {
             socket->abort();
         return;
     }
-    socket->setProperty("wordlarkWaiting", false);
+    m_waiting.removeOne(socket);
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     if (isUpgrade(head.left(end))) {
         // From here the WebSocket alone owns the socket.

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "net/ping_watch.h"
+
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QWebSocketServer>
@@ -23,8 +27,7 @@ bool isLocalNetwork(const QHostAddress &address);
 class LanListener : public QObject {
     Q_OBJECT
 public:
-    explicit LanListener(std::chrono::milliseconds pingInterval = std::chrono::seconds(20),
-                         QObject *parent = nullptr);
+    explicit LanListener(PingTimings ping = {}, QObject *parent = nullptr);
     ~LanListener() override;
 
     // False with errorString() when the port cannot be opened.
@@ -48,7 +51,9 @@ private:
 
     QTcpServer m_server;
     QWebSocketServer m_upgrader;
-    std::chrono::milliseconds m_pingInterval;
+    // Connections still sending their request head, oldest first.
+    QList<QPointer<QTcpSocket>> m_waiting;
+    PingTimings m_ping;
 };
 
 } // namespace wordlark

@@ -2,11 +2,11 @@
 
 #include "base/errors.h"
 #include "net/one_shot.h"
+#include "net/ping_watch.h"
 #include "net/session_protocol.h"
 
 #include <QAbstractSocket>
 #include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcorowebsocket.h>
 
@@ -44,10 +44,7 @@ QCoro::Task<std::unique_ptr<SealedPipe>> SealedPipe::open(QString address, quint
     // acknowledgement (QWebSocket keeps its TCP socket as a child).
     for (QAbstractSocket *tcp : socket->findChildren<QAbstractSocket *>())
         tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto *pinger = new QTimer(pipe.get());
-    pinger->setInterval(timings.ping);
-    connect(pinger, &QTimer::timeout, socket, [socket] { socket->ping(); });
-    pinger->start();
+    (new PingWatch(socket, timings.ping))->start();
 
     const KeyOffer offer;
     socket->sendTextMessage(encodeMessage(Json{{"t", "hello"},

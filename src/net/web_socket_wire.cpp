@@ -11,21 +11,19 @@ namespace wordlark {
 
 namespace {
 
-constexpr std::chrono::seconds kPingInterval{20};
 // Above the longest text a joiner reads, so the session itself decides about
 // an oversized one (UTF-8 takes up to three bytes per character).
 constexpr quint64 kMaxIncomingBytes = quint64(kMaxJoinerText) * 3 + 1024;
 
 } // namespace
 
-WebSocketWire::WebSocketWire(QObject *parent) : Wire(parent) {
+WebSocketWire::WebSocketWire(PingTimings ping, QObject *parent)
+    : Wire(parent), m_pingWatch(new PingWatch(&m_socket, ping)) {
     m_socket.setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     m_socket.setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &WebSocketWire::onText);
     connect(&m_socket, &QWebSocket::disconnected, this, &WebSocketWire::onDisconnected);
-    m_ping.setInterval(kPingInterval);
-    connect(&m_ping, &QTimer::timeout, this, [this] { m_socket.ping(); });
-    connect(&m_socket, &QWebSocket::connected, &m_ping, qOverload<>(&QTimer::start));
+    connect(&m_socket, &QWebSocket::connected, m_pingWatch, &PingWatch::start);
 }
 
 WebSocketWire::~WebSocketWire() {
@@ -55,7 +53,6 @@ void WebSocketWire::onText(const QString &text) {
 }
 
 void WebSocketWire::onDisconnected() {
-    m_ping.stop();
     if (std::exchange(m_ended, true))
         return;
     m_inbox.append(std::nullopt);
@@ -83,13 +80,20 @@ void WebSocketWire::flush() {
     }
 }
 
-QCoro::Task<std::shared_ptr<Wire>> connectWebSocketWire(QUrl url, std::chrono::milliseconds timeout) {
-    auto wire = std::make_shared<WebSocketWire>();
+QCoro::Task<std::shared_ptr<Wire>> connectWebSocketWire(QUrl url, std::chrono::milliseconds timeout,
+                                                        PingTimings ping) {
+    auto wire = std::make_shared<WebSocketWire>(ping);
     // Once open, the wire is handed over even if the server has already said
     // its piece and closed: a refusal is kept for the listener.
     if (!co_await qCoro(wire->socket()).open(url, timeout))
         co_return std::shared_ptr<Wire>();
     co_return std::shared_ptr<Wire>(std::move(wire));
+}
+
+WireConnector webSocketConnector(PingTimings ping) {
+    return [ping](QUrl url, std::chrono::milliseconds timeout) {
+        return connectWebSocketWire(std::move(url), timeout, ping);
+    };
 }
 
 } // namespace wordlark

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "net/ping_watch.h"
 #include "net/wire.h"
 
 #include <QList>
-#include <QTimer>
 #include <QWebSocket>
 
 #include <chrono>
@@ -14,11 +14,12 @@ namespace wordlark {
 
 // A Wire on a WebSocket client connection. Texts and the end are handed on in
 // arrival order once someone listens, so a frame that comes with the
-// handshake is not lost while the caller is still wiring itself up.
+// handshake is not lost while the caller is still wiring itself up. A
+// connection that stops answering pings ends like a closed one.
 class WebSocketWire final : public Wire {
     Q_OBJECT
 public:
-    explicit WebSocketWire(QObject *parent = nullptr);
+    explicit WebSocketWire(PingTimings ping = {}, QObject *parent = nullptr);
     ~WebSocketWire() override;
 
     void add(const QString &text) override;
@@ -36,7 +37,7 @@ private:
     void flush();
 
     QWebSocket m_socket;
-    QTimer m_ping;
+    PingWatch *m_pingWatch;
     // Texts not handed on yet; none marks the end.
     QList<std::optional<QString>> m_inbox;
     bool m_listened = false;
@@ -45,8 +46,12 @@ private:
     bool m_finished = false;
 };
 
-// Opens a WebSocket wire to `url` (pinging every 20 seconds); null when it is
-// not open within `timeout`.
-QCoro::Task<std::shared_ptr<Wire>> connectWebSocketWire(QUrl url, std::chrono::milliseconds timeout);
+// Opens a WebSocket wire to `url`, pinged as `ping` says; null when it is not
+// open within `timeout`.
+QCoro::Task<std::shared_ptr<Wire>> connectWebSocketWire(QUrl url, std::chrono::milliseconds timeout,
+                                                        PingTimings ping = {});
+
+// Opens WebSocket wires pinged as `ping` says.
+WireConnector webSocketConnector(PingTimings ping = {});
 
 } // namespace wordlark

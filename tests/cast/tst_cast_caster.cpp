@@ -149,6 +149,26 @@ private slots:
         QCOMPARE(f.endings, 0);
     }
 
+    void failedSwitchLeavesNothingCast() {
+        Fixture f;
+        f.kitchen.launch = FakeCastDevice::Launch::NotFound;
+        runTask(f.caster->search());
+        runTask(f.caster->connect(f.target(QStringLiteral("Living Room"))));
+        QSignalSpy changes(f.caster.get(), &Caster::changed);
+        QVERIFY(failureOf(f.caster->connect(f.target(QStringLiteral("Kitchen"))))
+                    .startsWith(QStringLiteral("Kitchen could not start WORDLARK.")));
+        // The first cast was stopped on the way, so nothing is cast any more.
+        QTRY_COMPARE(f.living.received(castns::kReceiver, QStringLiteral("STOP")).size(), 1);
+        QTRY_COMPARE(f.living.received(castns::kConnection, QStringLiteral("CLOSE")).size(), 1);
+        QCOMPARE(f.caster->connected(), std::nullopt);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(f.endings, 0);
+        const qsizetype heard = f.living.received().size();
+        f.caster->send(Json{{"t", "view"}});
+        QTest::qWait(30);
+        QCOMPARE(f.living.received().size(), heard);
+    }
+
     void connectToAGoneDevice() {
         Fixture f;
         runTask(f.caster->search());

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <qcoro/qcorotimer.h>
+
 using namespace wordlark;
 using namespace wordlark::test;
 using namespace std::chrono_literals;
@@ -32,10 +34,14 @@ Json oldCopy(const Json &players = 3) {
 struct Answers {
     QList<quint16> asked;
     QHash<quint16, QString> hosts;
+    // While set, answers wait.
+    bool held = false;
 };
 
 QCoro::Task<GameInfo> answer(std::shared_ptr<Answers> answers, QHostAddress, quint16 port) {
     answers->asked.append(port);
+    while (answers->held)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     if (!answers->hosts.contains(port))
         throw UserError(QStringLiteral("No WORDLARK game answered at that address."));
     GameInfo info;
@@ -53,6 +59,7 @@ struct Browser {
         settings.port = 0;
         settings.sweep = 20ms;
         settings.clock = &clock;
+        settings.subnets = QList<Subnet>{{QHostAddress(QStringLiteral("192.168.1.0")), 24}};
         settings.ask = [answers = answers](QHostAddress address, quint16 port) {
             return answer(answers, address, port);
         };
@@ -88,6 +95,8 @@ private slots:
     void oldCopiesAreShownOutdatedAndNeverAsked();
     void hostHeardTwiceIsListedOnceUnderItsLanAddress();
     void listIsSortedByHostNameAndSkipsUnanswered();
+    void onlyHostsNearbyAreHeard();
+    void asksInFlightAreBounded();
     void findsARealHost();
     void portAlreadyTaken();
     void garbageDatagramsAreIgnored();
@@ -215,6 +224,10 @@ void DiscoveryTest::targetsAndLocalAddresses() {
         const QHostAddress parsed(address);
         QVERIFY2(!parsed.isNull() && !parsed.isLoopback() && !parsed.isLinkLocal(), qPrintable(address));
     }
+    const QList<Subnet> subnets = localSubnets();
+    QVERIFY(subnets.contains(Subnet(QHostAddress(QStringLiteral("127.0.0.1")), 8)));
+    for (const Subnet &subnet : subnets)
+        QVERIFY(subnet.second > 0);
 }
 
 void DiscoveryTest::findsAnnouncedGamesAndForgetsSilentOnes() {
@@ -314,6 +327,46 @@ void DiscoveryTest::listIsSortedByHostNameAndSkipsUnanswered() {
         seen.browser->handleDatagram(bytesOf(announcement("g" + std::to_string(port), port)), kLanSender);
     QCOMPARE(seen.hosts(), (QStringList{"Ann", "Mia", "Zoe"}));
     QCOMPARE(seen.browser->entries().size(), 4);
+}
+
+void DiscoveryTest::onlyHostsNearbyAreHeard() {
+    FakeClock clock;
+    Browser seen(clock);
+    for (int port : {5001, 5002, 5003, 5004})
+        seen.answers->hosts.insert(port, QStringLiteral("Host %1").arg(port));
+    seen.browser->handleDatagram(bytesOf(announcement("near", 5001)), kLanSender);
+    seen.browser->handleDatagram(bytesOf(announcement("self", 5002)), QHostAddress::LocalHost);
+    seen.browser->handleDatagram(bytesOf(announcement("far", 5003)), QHostAddress(QStringLiteral("8.8.8.8")));
+    seen.browser->handleDatagram(bytesOf(announcement("next", 5004)),
+                                 QHostAddress(QStringLiteral("192.168.2.7")));
+    seen.browser->handleDatagram(bytesOf(oldCopy()), QHostAddress(QStringLiteral("8.8.8.8")));
+    QCOMPARE(seen.answers->asked, (QList<quint16>{5001, 5002}));
+    QStringList ids = seen.browser->entries().keys();
+    ids.sort();
+    QCOMPARE(ids, (QStringList{"near", "self"}));
+}
+
+void DiscoveryTest::asksInFlightAreBounded() {
+    FakeClock clock;
+    Browser seen(clock);
+    seen.answers->held = true;
+    const auto announceAll = [&] {
+        for (int port = 5001; port <= 5020; ++port) {
+            seen.answers->hosts.insert(port, QStringLiteral("Host %1").arg(port));
+            seen.browser->handleDatagram(bytesOf(announcement("g" + std::to_string(port), port)), kLanSender);
+        }
+    };
+    announceAll();
+    QCOMPARE(seen.answers->asked.size(), 8);
+    QTest::qWait(30);
+    QCOMPARE(seen.answers->asked.size(), 8);
+    // Once answers come, the rest are asked as they announce themselves again.
+    seen.answers->held = false;
+    QTRY_COMPARE(seen.browser->games().size(), 8);
+    clock.advanceMs(1000);
+    announceAll();
+    QCOMPARE(seen.answers->asked.size(), 20);
+    QCOMPARE(seen.browser->games().size(), 20);
 }
 
 void DiscoveryTest::findsARealHost() {

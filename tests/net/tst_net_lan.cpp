@@ -6,7 +6,9 @@
 #include "net/session_protocol.h"
 #include "session_fixtures.h"
 #include "testsupport/http_exchange.h"
+#include "testsupport/tcp_proxy.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -113,6 +115,11 @@ private slots:
     void unreachableHost();
     void garbageNeverCrashesTheHost();
     void garbageNeverCrashesTheJoiner();
+
+    void silentLinksAreDroppedOnBothEnds();
+    void unjoinedConnectionsHaveADeadline();
+    void floodOfSilentConnectionsIsCapped();
+    void infoRequestsAreRateLimited();
 };
 
 // --- Listener --------------------------------------------------------------------------
@@ -161,7 +168,7 @@ void LanTest::listenerAnswersPlainRequestsAndRefusesStrangers() {
 }
 
 void LanTest::listenerUpgradesAnyPath() {
-    LanListener listener(50ms);
+    LanListener listener(PingTimings{50ms, 5s});
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     std::unique_ptr<QWebSocket> server;
     connect(&listener, &LanListener::connected, this, [&](QWebSocket *socket) { server.reset(socket); });
@@ -594,6 +601,118 @@ void LanTest::garbageNeverCrashesTheJoiner() {
         QVERIFY(!session);
         QVERIFY(!error.isEmpty());
     }
+}
+
+// --- Dead links and floods -----------------------------------------------------------
+
+void LanTest::silentLinksAreDroppedOnBothEnds() {
+    const PingTimings ping{100ms, 1500ms};
+    HostEnvironment environment;
+    environment.lan.ping = ping;
+    LanGame lan(false, environment);
+    TcpProxy proxy(lan.port());
+    QVERIFY(proxy.listen());
+    LanTimings timings = quick();
+    timings.ping = ping;
+    auto [bo, error] =
+        outcome(ClientSession::join(kLoopback, proxy.port(), QStringLiteral("Bo"), 3, {}, timings));
+    QVERIFY2(bo, qPrintable(error));
+    QCOMPARE(lan.host->players().size(), 2);
+    // Answered pings keep a quiet link open well past the silence limit.
+    QTest::qWait(3500);
+    QVERIFY(!(*bo)->endedReason());
+    QCOMPARE(lan.host->players().size(), 2);
+
+    // The connection stays open but nothing gets through any more.
+    proxy.stallAll();
+    QTRY_COMPARE_WITH_TIMEOUT((*bo)->endedReason().value_or(QString()),
+                              QStringLiteral("Lost the connection to the host."), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lan.host->players().size(), 1, 10000);
+}
+
+void LanTest::unjoinedConnectionsHaveADeadline() {
+    HostEnvironment environment;
+    environment.lan.admission = 2s;
+    LanGame lan(false, environment);
+    auto player = lan.join(QStringLiteral("Bo"));
+    RawPeer silent(lan.port());
+    RawPeer halfway(lan.port());
+    QVERIFY(halfway.handshake());
+    QVERIFY(!silent.closed && !halfway.closed);
+    // Neither a connection without a key offer nor one without a hello is kept.
+    QTRY_VERIFY_WITH_TIMEOUT(silent.closed, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(halfway.closed, 10000);
+    // The player who joined in time stays.
+    QVERIFY(!player->endedReason());
+    QCOMPARE(lan.host->players().size(), 2);
+}
+
+void LanTest::floodOfSilentConnectionsIsCapped() {
+    LanGame lan;
+    const QByteArray upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                               "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                               "Sec-WebSocket-Version: 13\r\n\r\n";
+    int handled = 0; // upgraded or turned away
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 0; i < 100; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QTcpSocket *raw = socket.get();
+            connect(raw, &QTcpSocket::connected, raw, [raw, &upgrade] { raw->write(upgrade); });
+            connect(raw, &QTcpSocket::readyRead, raw, [raw, &handled] {
+                if (raw->peek(12) == "HTTP/1.1 101" && !raw->property("upgraded").toBool()) {
+                    raw->setProperty("upgraded", true);
+                    ++handled;
+                }
+            });
+            connect(raw, &QTcpSocket::disconnected, raw, [raw, &handled] {
+                if (!raw->property("upgraded").toBool())
+                    ++handled;
+            });
+            raw->connectToHost(QHostAddress::LocalHost, lan.port());
+            flood.push_back(std::move(socket));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(handled, int(flood.size()), 30000);
+    }
+    // The host keeps only a few connections that have not joined.
+    const auto stillOpen = [&] {
+        return std::count_if(flood.begin(), flood.end(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stillOpen() <= 32, 10000);
+    QVERIFY(stillOpen() > 0);
+
+    // A player still joins and plays at once.
+    QElapsedTimer took;
+    took.start();
+    auto [cy, error] =
+        outcome(ClientSession::join(kLoopback, lan.port(), QStringLiteral("Cy"), 3, {}, quick()));
+    QVERIFY2(cy, qPrintable(error));
+    Game game(PuzFile::parse((*cy)->puzBytes()), lan.clock);
+    (*cy)->attach(&game);
+    game.selectCell(1);
+    game.type(QStringLiteral("A"));
+    QTRY_COMPARE(lan.game.fill().at(1), QStringLiteral("A"));
+    QVERIFY2(took.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
+    (*cy)->dispose();
+}
+
+void LanTest::infoRequestsAreRateLimited() {
+    LanGame lan;
+    const auto ask = [&] { return outcome(askGameInfo(QHostAddress::LocalHost, lan.port(), quick())); };
+    for (int i = 0; i < 10; ++i) {
+        const auto [info, error] = ask();
+        QVERIFY2(info, qPrintable(error));
+    }
+    const auto [refused, error] = ask();
+    QVERIFY(!refused);
+    QCOMPARE(error, QStringLiteral("No WORDLARK game answered at that address."));
+    // Joining is another matter.
+    QVERIFY(lan.join(QStringLiteral("Bo")));
+    lan.clock.advanceSeconds(11);
+    const auto [later, laterError] = ask();
+    QVERIFY2(later, qPrintable(laterError));
 }
 
 QTEST_GUILESS_MAIN(LanTest)

@@ -51,7 +51,7 @@ struct LiveRelay {
 
 struct LiveHost {
     // `viaPort`: reach the relay through this port (a proxy) instead.
-    explicit LiveHost(HostMode mode = {.global = true}, quint16 viaPort = 0)
+    explicit LiveHost(HostMode mode = {.global = true}, quint16 viaPort = 0, PingTimings ping = {})
         : puzBytes(catGridBytes()), game(PuzFile::parse(puzBytes), gate->clock) {
         HostEnvironment environment;
         environment.clock = &gate->clock;
@@ -65,12 +65,11 @@ struct LiveHost {
         environment.sleep = [gate = gate](std::chrono::milliseconds delay) {
             return gatedSleep(gate, delay);
         };
-        if (viaPort) {
-            environment.connectWire = [viaPort](QUrl url, std::chrono::milliseconds timeout) {
+        environment.connectWire = [viaPort, ping](QUrl url, std::chrono::milliseconds timeout) {
+            if (viaPort)
                 url.setPort(viaPort);
-                return connectWebSocketWire(url, timeout);
-            };
-        }
+            return connectWebSocketWire(url, timeout, ping);
+        };
         host = std::make_unique<HostSession>(QStringLiteral("Ann"), 1, puzBytes, QStringLiteral("Tiny"), mode,
                                              std::move(environment));
         host->attach(&game);
@@ -99,9 +98,16 @@ struct LiveJoiner {
     QString error;
 };
 
-LiveJoiner joinOnline(const QString &code, const QString &name = QStringLiteral("Bo")) {
+// `viaPort` and `ping` as for LiveHost.
+LiveJoiner joinOnline(const QString &code, const QString &name = QStringLiteral("Bo"), quint16 viaPort = 0,
+                      PingTimings ping = {}) {
     RelayJoinEnvironment environment;
     environment.waitLimit = 3s;
+    environment.connectWire = [viaPort, ping](QUrl url, std::chrono::milliseconds timeout) {
+        if (viaPort)
+            url.setPort(viaPort);
+        return connectWebSocketWire(url, timeout, ping);
+    };
     LiveJoiner joiner;
     try {
         joiner.session = runTask(ClientSession::joinCode(code, name, 2, environment));
@@ -457,6 +463,85 @@ private slots:
         QTRY_COMPARE(cy.game->fill().at(3), QStringLiteral("A"));
         QVERIFY(!bo.session->endedReason() && !cy.session->endedReason());
         QCOMPARE(cy.session->players().size(), 3);
+    }
+
+    void silentRelayLinksAreDropped() {
+        // Pings every 100 ms; 1.5 seconds without any answer drop a link.
+        const PingTimings ping{100ms, 1500ms};
+        LiveRelay relay;
+        TcpProxy proxy(relay.port());
+        QVERIFY(proxy.listen());
+        LiveHost ann({.global = true}, proxy.port(), ping);
+        runTask(ann.host->start());
+        QVERIFY(!ann.host->startError());
+        const QString code = ann.host->code();
+        LiveJoiner bo = joinOnline(code, QStringLiteral("Bo"));
+        LiveJoiner cy = joinOnline(code, QStringLiteral("Cy"), proxy.port(), ping);
+        QVERIFY2(bo.session && cy.session, qPrintable(bo.error + cy.error));
+        QTRY_COMPARE(ann.host->players().size(), 3);
+        // Answered pings keep quiet links open well past the silence limit.
+        QTest::qWait(3500);
+        QCOMPARE(ann.reconnectingShown, 0);
+        QVERIFY(!cy.session->endedReason());
+
+        // Both links through the proxy stay open but carry nothing any more.
+        ann.gate->open = false;
+        proxy.stallAll();
+        QTRY_VERIFY_WITH_TIMEOUT(ann.host->reconnecting(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cy.session->endedReason().value_or(QString()),
+                                  QStringLiteral("Lost the connection to the host."), 10000);
+
+        // The host resumes its room on a fresh connection and the game goes on.
+        ann.gate->open = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!ann.host->reconnecting(), 10000);
+        QVERIFY(!ann.host->endedReason());
+        QCOMPARE(ann.host->code(), code);
+        QCOMPARE(ann.reconnectingShown, 1);
+        QTRY_COMPARE(ann.host->players().size(), 2);
+        typeAt(*bo.game, 1, QStringLiteral("A"));
+        QTRY_COMPARE(ann.game.fill().at(1), QStringLiteral("A"));
+        typeAt(ann.game, 0, QStringLiteral("C"));
+        QTRY_COMPARE(bo.game->fill().at(0), QStringLiteral("C"));
+        QVERIFY(!bo.session->endedReason());
+    }
+
+    void castCodeWhileResumingGetsTheResumedRoom() {
+        LiveRelay relay;
+        TcpProxy proxy(relay.port());
+        QVERIFY(proxy.listen());
+        LiveHost ann({.global = false, .lan = false}, proxy.port());
+        const QString code = runTask(ann.host->castCode());
+        RelayPeer screen(relay.process.url() + QStringLiteral("/join/") + code);
+        QCOMPARE(helloThroughRelay(screen, screenHello(toStd(code))).value("t", ""), "welcome");
+        QTRY_COMPARE(ann.host->spectatorCount(), 1);
+
+        ann.gate->open = false;
+        proxy.cutAll();
+        QTRY_VERIFY(ann.host->reconnecting());
+        // A screen asks for the code while the host is still resuming.
+        QString asked;
+        QString failure;
+        // The closure outlives the coroutine, which reads its captures.
+        const auto ask = [&]() -> QCoro::Task<> {
+            try {
+                asked = co_await ann.host->castCode();
+            } catch (const Error &e) {
+                failure = e.message();
+            }
+        };
+        QCoro::Task<> asking = ask();
+        QTest::qWait(50);
+        QVERIFY(asked.isEmpty() && failure.isEmpty());
+        ann.gate->open = true;
+        runTask(std::move(asking));
+        QCOMPARE(failure, QString());
+        QCOMPARE(asked, code);
+        QVERIFY(!ann.host->reconnecting());
+        QCOMPARE(ann.host->roomCode().value_or(QString()), code);
+        QCOMPARE(ann.host->spectatorCount(), 1);
+        // One connection to open the room, one to resume it; no other room.
+        QCOMPARE(proxy.accepted(), 2);
+        QCOMPARE(runTask(ann.host->castCode()), code);
     }
 
     void localGameDropsItsScreens() {

@@ -148,7 +148,6 @@ void SessionTest::playerJson() {
     QCOMPARE(loose->cursor, -1);
     QCOMPARE(loose->host, false);
     QCOMPARE(loose->across, true);
-
 }
 
 void SessionTest::protocolHelpers() {
@@ -592,9 +591,19 @@ void SessionTest::castCodeSharesOneConnect() {
     // Only a global game takes the room code as its own.
     QVERIFY(hosted.host->code() != kRoom);
     HostedGame global;
-    runTask(global.host->start());
+    // A code asked for while the game is still opening its room is that room's.
+    QCoro::Task<> starting = global.host->start();
+    QCOMPARE(runTask(global.host->castCode()), kRoom);
+    runTask(std::move(starting));
+    QCOMPARE(global.relay.connects, 1);
     QCOMPARE(global.host->code(), kRoom);
     QCOMPARE(global.host->resumeToken(), std::optional<QString>(global.relay.resumeToken));
+    // A host that stopped opens no room.
+    hosted.host->close();
+    const auto [closedCode, closedError] = outcome(hosted.host->castCode());
+    QVERIFY(!closedCode);
+    QCOMPARE(closedError, QStringLiteral("Hosting stopped."));
+    QCOMPARE(hosted.relay.connects, 1);
 }
 
 void SessionTest::losingTheRelay() {

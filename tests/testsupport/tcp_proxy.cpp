@@ -20,6 +20,11 @@ void TcpProxy::cutAll() {
     }
 }
 
+void TcpProxy::stallAll() {
+    for (const Pair &pair : std::as_const(m_pairs))
+        *pair.stalled = true;
+}
+
 void TcpProxy::onConnection() {
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
         client->setParent(this);
@@ -30,10 +35,11 @@ void TcpProxy::onConnection() {
         }
         ++m_accepted;
         auto *upstream = new QTcpSocket(this);
-        m_pairs.append(Pair{client, upstream});
+        const Pair pair{client, upstream};
+        m_pairs.append(pair);
         // What the client sends before the upstream connection is up waits in its socket.
-        const auto pump = [](QTcpSocket *from, QTcpSocket *to) {
-            if (to->state() == QAbstractSocket::ConnectedState)
+        const auto pump = [stalled = pair.stalled](QTcpSocket *from, QTcpSocket *to) {
+            if (!*stalled && to->state() == QAbstractSocket::ConnectedState)
                 to->write(from->readAll());
         };
         connect(client, &QTcpSocket::readyRead, upstream, [=] { pump(client, upstream); });

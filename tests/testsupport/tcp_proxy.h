@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+
 namespace wordlark::test {
 
 // A TCP proxy on 127.0.0.1 in front of a local port, for faults a test injects:
@@ -21,6 +23,9 @@ public:
 
     // Drops every connection at once, as a network outage would.
     void cutAll();
+    // Stops passing data on every current connection without closing it, as
+    // a link that died silently; later connections pass as usual.
+    void stallAll();
     // While refusing, new connections are closed as soon as they arrive.
     void setRefusing(bool refusing) { m_refusing = refusing; }
     int accepted() const { return m_accepted; }
@@ -29,6 +34,7 @@ private:
     struct Pair {
         QPointer<QTcpSocket> client;
         QPointer<QTcpSocket> upstream;
+        std::shared_ptr<bool> stalled = std::make_shared<bool>(false);
     };
 
     void onConnection();
