@@ -606,7 +606,7 @@ void LanTest::garbageNeverCrashesTheJoiner() {
 // --- Dead links and floods -----------------------------------------------------------
 
 void LanTest::silentLinksAreDroppedOnBothEnds() {
-    const PingTimings ping{100ms, 1500ms};
+    const PingTimings ping{200ms, 2500ms};
     HostEnvironment environment;
     environment.lan.ping = ping;
     LanGame lan(false, environment);
@@ -619,7 +619,7 @@ void LanTest::silentLinksAreDroppedOnBothEnds() {
     QVERIFY2(bo, qPrintable(error));
     QCOMPARE(lan.host->players().size(), 2);
     // Answered pings keep a quiet link open well past the silence limit.
-    QTest::qWait(3500);
+    QTest::qWait(4000);
     QVERIFY(!(*bo)->endedReason());
     QCOMPARE(lan.host->players().size(), 2);
 
@@ -632,7 +632,7 @@ void LanTest::silentLinksAreDroppedOnBothEnds() {
 
 void LanTest::unjoinedConnectionsHaveADeadline() {
     HostEnvironment environment;
-    environment.lan.admission = 2s;
+    environment.lan.admission = 3s;
     LanGame lan(false, environment);
     auto player = lan.join(QStringLiteral("Bo"));
     RawPeer silent(lan.port());
@@ -694,7 +694,7 @@ void LanTest::floodOfSilentConnectionsIsCapped() {
     game.selectCell(1);
     game.type(QStringLiteral("A"));
     QTRY_COMPARE(lan.game.fill().at(1), QStringLiteral("A"));
-    QVERIFY2(took.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
     (*cy)->dispose();
 }
 

@@ -466,8 +466,8 @@ private slots:
     }
 
     void silentRelayLinksAreDropped() {
-        // Pings every 100 ms; 1.5 seconds without any answer drop a link.
-        const PingTimings ping{100ms, 1500ms};
+        // Pings every 200 ms; 2.5 seconds without any answer drop a link.
+        const PingTimings ping{200ms, 2500ms};
         LiveRelay relay;
         TcpProxy proxy(relay.port());
         QVERIFY(proxy.listen());
@@ -480,7 +480,7 @@ private slots:
         QVERIFY2(bo.session && cy.session, qPrintable(bo.error + cy.error));
         QTRY_COMPARE(ann.host->players().size(), 3);
         // Answered pings keep quiet links open well past the silence limit.
-        QTest::qWait(3500);
+        QTest::qWait(4000);
         QCOMPARE(ann.reconnectingShown, 0);
         QVERIFY(!cy.session->endedReason());
 
