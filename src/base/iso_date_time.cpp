@@ -30,14 +30,13 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text) {
     const QString zone = m.captured(8).toUpper();
     if (zone.isEmpty())
         return QDateTime(date, time);
-    int offsetSeconds = 0;
-    if (zone != QLatin1String("Z")) {
-        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
-        offsetSeconds = (digits.left(2).toInt() * 60 + digits.mid(2, 2).toInt()) * 60;
-        if (zone.startsWith(QLatin1Char('-')))
-            offsetSeconds = -offsetSeconds;
-    }
-    return QDateTime(date, time, QTimeZone(offsetSeconds)).toLocalTime();
+    if (zone == QLatin1String("Z"))
+        return QDateTime(date, time, QTimeZone::utc());
+    const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+    int offsetSeconds = (digits.left(2).toInt() * 60 + digits.mid(2, 2).toInt()) * 60;
+    if (zone.startsWith(QLatin1Char('-')))
+        offsetSeconds = -offsetSeconds;
+    return QDateTime(date, time, QTimeZone(offsetSeconds));
 }
 
 } // namespace wordlark

@@ -12,7 +12,8 @@ namespace wordlark {
 QString isoDateTime(const QDateTime &moment);
 
 // A lenient ISO 8601 reading: a date, or a date and time with or without
-// fraction and zone ("Z" or an offset). A time without a zone is local.
+// fraction and zone ("Z" or an offset). A time without a zone is local; one
+// with a zone keeps it, so its date() is the day as written.
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
 
 } // namespace wordlark

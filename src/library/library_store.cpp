@@ -13,8 +13,14 @@ namespace wordlark {
 namespace {
 
 bool staysInside(const QString &relative) {
-    if (relative.isEmpty() || relative.contains(QLatin1Char('\\')) || relative.contains(QLatin1Char(':')))
+    if (relative.isEmpty())
         return false;
+#ifdef Q_OS_WIN
+    // A backslash separates folders and a colon names a drive or a stream here;
+    // elsewhere both are ordinary characters of a file name.
+    if (relative.contains(QLatin1Char('\\')) || relative.contains(QLatin1Char(':')))
+        return false;
+#endif
     const QStringList segments = relative.split(QLatin1Char('/'));
     for (const QString &segment : segments)
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))

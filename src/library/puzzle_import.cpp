@@ -66,6 +66,9 @@ std::optional<QString> _savePuz(const LibraryStore &store, const QByteArray &byt
     std::optional<PuzFile> puz;
     try {
         puz = PuzFile::parse(bytes);
+    } catch (const LockedPuzzleError &) {
+        result.skip(name, QStringLiteral("locked, and no code unlocks its answers"));
+        return std::nullopt;
     } catch (const FormatError &) {
         result.skip(name, QStringLiteral("not a readable crossword"));
         return std::nullopt;
@@ -99,19 +102,28 @@ std::optional<QString> _saveIpuz(const LibraryStore &store, const QByteArray &by
 }
 
 // Imports the crosswords of an archive, and at depth 0 those of the archives
-// inside it. Takes the run's result and gives it back updated.
-QCoro::Task<ImportResult> _importZip(LibraryStore store, QByteArray bytes, QString name, ImportResult result,
-                                     std::optional<QString> passphrase, int depth = 0) {
+// inside it. `id` names the archive within the run; its entries are known by
+// `id` + "/" + their position, so an attempt after a passphrase passes over
+// the entries an earlier attempt handled.
+QCoro::Task<> _importZip(LibraryStore store, QByteArray bytes, QString name, ImportSoFar soFar,
+                         std::optional<QString> passphrase, QString id, int depth = 0) {
+    ImportResult &result = *soFar;
     QList<ZipEntry> entries;
     try {
         entries = readZipDirectory(bytes);
     } catch (const FormatError &error) {
         result.skip(name, error.message());
-        co_return result;
+        co_return;
     }
     const qsizetype skippedBefore = result.skipped.size();
     bool taken = false;
-    for (const ZipEntry &entry : std::as_const(entries)) {
+    for (qsizetype position = 0; position < entries.size(); ++position) {
+        const ZipEntry &entry = entries.at(position);
+        const QString entryId = id + QLatin1Char('/') + QString::number(position);
+        if (result.handled.contains(entryId)) {
+            taken = true;
+            continue;
+        }
         const QString base = entry.name.mid(
             qMax(entry.name.lastIndexOf(QLatin1Char('/')), entry.name.lastIndexOf(QLatin1Char('\\'))) + 1);
         const QString lower = base.toLower();
@@ -119,37 +131,44 @@ QCoro::Task<ImportResult> _importZip(LibraryStore store, QByteArray bytes, QStri
             if (depth == 0 && endsWith(lower, ".zip")) {
                 if (entry.size > kMaxArchiveSize) {
                     result.skip(base, archiveTooLarge());
-                    continue;
+                } else {
+                    const QByteArray inner = entry.read(bytes, kMaxArchiveSize, passphrase);
+                    taken = true;
+                    QCoro::Task<> innerImport =
+                        _importZip(store, inner, base, soFar, passphrase, entryId, depth + 1);
+                    co_await innerImport;
                 }
-                const QByteArray inner = entry.read(bytes, kMaxArchiveSize, passphrase);
-                taken = true;
-                QCoro::Task<ImportResult> innerImport =
-                    _importZip(store, inner, base, std::move(result), passphrase, depth + 1);
-                result = co_await innerImport;
             } else if (endsWith(lower, ".puz") || endsWith(lower, ".ipuz")) {
                 const bool puz = endsWith(lower, ".puz");
                 const qint64 limit = puz ? kMaxImportedPuz : kMaxImportedIpuz;
                 if (entry.size > limit) {
                     result.skip(base, tooLargeForCrossword());
-                    continue;
+                } else {
+                    const QByteArray data = entry.read(bytes, limit, passphrase);
+                    taken = true;
+                    if (puz)
+                        _savePuz(store, data, _stem(base), result, base);
+                    else
+                        _saveIpuz(store, data, _stem(base), result, base);
                 }
-                const QByteArray data = entry.read(bytes, limit, passphrase);
-                taken = true;
-                if (puz)
-                    _savePuz(store, data, _stem(base), result, base);
-                else
-                    _saveIpuz(store, data, _stem(base), result, base);
             }
         } catch (const FormatError &error) {
             result.skip(base, error.message());
         }
+        result.handled.insert(entryId);
         QCoro::Task<> pause = breather();
         co_await pause;
     }
     // Only when nothing of this archive was taken and nothing of it was skipped.
     if (!taken && result.skipped.size() == skippedBefore)
         result.skip(name, QStringLiteral("no crossword files inside"));
-    co_return result;
+}
+
+ImportSoFar startedRun(ImportSoFar soFar, const QSet<QString> &knownKeys) {
+    if (!soFar)
+        soFar = std::make_shared<ImportResult>();
+    soFar->keys.unite(knownKeys);
+    return soFar;
 }
 
 } // namespace
@@ -171,10 +190,16 @@ ImportSource ImportSource::fromPath(const QString &path) {
 }
 
 QCoro::Task<ImportResult> importSources(QString libraryPath, QList<ImportSource> sources,
-                                        QSet<QString> knownKeys, std::optional<QString> passphrase) {
+                                        QSet<QString> knownKeys, std::optional<QString> passphrase,
+                                        ImportSoFar soFar) {
     const LibraryStore store(libraryPath);
-    ImportResult result{.keys = std::move(knownKeys)};
-    for (const ImportSource &source : std::as_const(sources)) {
+    soFar = startedRun(std::move(soFar), knownKeys);
+    ImportResult &result = *soFar;
+    for (qsizetype position = 0; position < sources.size(); ++position) {
+        const ImportSource &source = sources.at(position);
+        const QString id = QString::number(position);
+        if (result.handled.contains(id))
+            continue;
         const QString lower = source.name.toLower();
         try {
             const qint64 length = source.length();
@@ -190,10 +215,9 @@ QCoro::Task<ImportResult> importSources(QString libraryPath, QList<ImportSource>
                     result.skip(source.name, tooLargeForCrossword());
             } else if (endsWith(lower, ".zip")) {
                 if (length <= kMaxArchiveSize) {
-                    // The archive works on a copy, so a failure half-way leaves the result as it was.
-                    QCoro::Task<ImportResult> archive =
-                        _importZip(store, source.read(), source.name, result, passphrase);
-                    result = co_await archive;
+                    QCoro::Task<> archive =
+                        _importZip(store, source.read(), source.name, soFar, passphrase, id);
+                    co_await archive;
                 } else {
                     result.skip(source.name, archiveTooLarge());
                 }
@@ -217,6 +241,7 @@ QCoro::Task<ImportResult> importSources(QString libraryPath, QList<ImportSource>
         } catch (const std::exception &) {
             result.skip(source.name, QStringLiteral("could not be read"));
         }
+        result.handled.insert(id);
         QCoro::Task<> pause = breather();
         co_await pause;
     }
@@ -224,16 +249,17 @@ QCoro::Task<ImportResult> importSources(QString libraryPath, QList<ImportSource>
 }
 
 QCoro::Task<ImportResult> importPaths(QString libraryPath, QStringList paths, QSet<QString> knownKeys,
-                                      std::optional<QString> passphrase) {
+                                      std::optional<QString> passphrase, ImportSoFar soFar) {
     QList<ImportSource> sources;
     for (const QString &path : std::as_const(paths))
         sources.append(ImportSource::fromPath(path));
-    QCoro::Task<ImportResult> run = importSources(libraryPath, sources, std::move(knownKeys), passphrase);
+    QCoro::Task<ImportResult> run =
+        importSources(libraryPath, sources, std::move(knownKeys), passphrase, std::move(soFar));
     co_return co_await run;
 }
 
 QCoro::Task<ImportResult> importUrl(QString libraryPath, QString link, QSet<QString> knownKeys,
-                                    std::optional<QString> passphrase) {
+                                    std::optional<QString> passphrase, ImportSoFar soFar) {
     const QUrl address(link.trimmed());
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
@@ -246,11 +272,12 @@ QCoro::Task<ImportResult> importUrl(QString libraryPath, QString link, QSet<QStr
     const QString name = segments.isEmpty() ? downloaded.address.host() : segments.last();
 
     const LibraryStore store(libraryPath);
-    ImportResult result{.keys = std::move(knownKeys)};
+    soFar = startedRun(std::move(soFar), knownKeys);
+    ImportResult &result = *soFar;
     if (_isZip(downloaded.bytes)) {
-        QCoro::Task<ImportResult> archive =
-            _importZip(store, downloaded.bytes, name, std::move(result), passphrase);
-        result = co_await archive;
+        QCoro::Task<> archive =
+            _importZip(store, downloaded.bytes, name, soFar, passphrase, QStringLiteral("0"));
+        co_await archive;
     } else if (_isPuz(downloaded.bytes)) {
         _savePuz(store, downloaded.bytes, _stem(name), result, name);
     } else if (looksLikeIpuz(downloaded.bytes)) {

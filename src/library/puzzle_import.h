@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wordlark {
@@ -21,10 +22,11 @@ inline constexpr qint64 kMaxImportedPdf = 52428800;
 
 // The outcome of one import run.
 struct ImportResult {
-    QSet<QString> keys;  // puzzle keys the library holds, with those saved in this run
-    int added = 0;       // files written (puzzles and PDFs)
-    int duplicates = 0;  // puzzles not written because their key was known
-    QStringList skipped; // "name: reason", one per file or archive entry not taken
+    QSet<QString> keys;    // puzzle keys the library holds, with those saved in this run
+    int added = 0;         // files written (puzzles and PDFs)
+    int duplicates = 0;    // puzzles not written because their key was known
+    QStringList skipped;   // "name: reason", one per file or archive entry not taken
+    QSet<QString> handled; // the files and archive entries this run is done with
 
     void skip(const QString &name, const QString &reason) {
         skipped.append(name + QStringLiteral(": ") + reason);
@@ -41,18 +43,24 @@ struct ImportSource {
     static ImportSource fromPath(const QString &path);
 };
 
+// What an import run has done so far. When an attempt ends for a passphrase,
+// the next attempt of the same run is given the same one and carries on where
+// the last stopped: nothing is imported twice, and the outcome counts all.
+using ImportSoFar = std::shared_ptr<ImportResult>;
+
 // Imports files, links and archives into the library's "Added" folder,
 // skipping puzzles whose keys are known. Problems with single files become
 // lines of `skipped`. A run ends early only with ZipPasswordNeeded or
-// ZipPasswordWrong (ask for a passphrase and run again) or, for a link, with
-// a UserError whose message is shown as it stands. Files written before that
-// stay in the library.
+// ZipPasswordWrong (ask for a passphrase and run again with the same
+// `soFar`) or, for a link, with a UserError whose message is shown as it
+// stands. Files written before that stay in the library.
 QCoro::Task<ImportResult> importSources(QString libraryPath, QList<ImportSource> sources,
-                                        QSet<QString> knownKeys, std::optional<QString> passphrase);
+                                        QSet<QString> knownKeys, std::optional<QString> passphrase,
+                                        ImportSoFar soFar = {});
 QCoro::Task<ImportResult> importPaths(QString libraryPath, QStringList paths, QSet<QString> knownKeys,
-                                      std::optional<QString> passphrase);
+                                      std::optional<QString> passphrase, ImportSoFar soFar = {});
 QCoro::Task<ImportResult> importUrl(QString libraryPath, QString link, QSet<QString> knownKeys,
-                                    std::optional<QString> passphrase);
+                                    std::optional<QString> passphrase, ImportSoFar soFar = {});
 
 // Saves one crossword file of either format under a name made from `stem`
 // (or the puzzle's title) in `folder`, unless its key is already known. Gives

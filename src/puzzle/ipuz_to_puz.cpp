@@ -2,7 +2,9 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "puzzle/ascii_answer.h"
 #include "puzzle/clean_text.h"
+#include "puzzle/clue_placement.h"
 #include "puzzle/puz_file.h"
 #include "puzzle/puz_writer.h"
 
@@ -20,7 +22,6 @@ namespace {
 // What the .puz reader accepts; a bigger result could never be opened.
 constexpr qsizetype kMaxPuzSize = 1048576;
 constexpr int kMaxSide = 60;
-constexpr int kMaxAnswerLength = 10;
 constexpr qsizetype kSniffLength = 4096;
 // Real documents nest a handful of levels; a bound keeps the recursive parts
 // of the JSON library (turning a value back into text) off the stack limit.
@@ -132,68 +133,6 @@ QString _licenseName(const QString &license) {
     return license;
 }
 
-QString plainLetters(QChar c) {
-    switch (c.unicode()) {
-    case 0xC0:
-    case 0xC1:
-    case 0xC2:
-    case 0xC3:
-    case 0xC4:
-    case 0xC5:
-        return QStringLiteral("A");
-    case 0xC7:
-        return QStringLiteral("C");
-    case 0xC8:
-    case 0xC9:
-    case 0xCA:
-    case 0xCB:
-        return QStringLiteral("E");
-    case 0xCC:
-    case 0xCD:
-    case 0xCE:
-    case 0xCF:
-        return QStringLiteral("I");
-    case 0xD1:
-        return QStringLiteral("N");
-    case 0xD2:
-    case 0xD3:
-    case 0xD4:
-    case 0xD5:
-    case 0xD6:
-    case 0xD8:
-        return QStringLiteral("O");
-    case 0xD9:
-    case 0xDA:
-    case 0xDB:
-    case 0xDC:
-        return QStringLiteral("U");
-    case 0xDD:
-        return QStringLiteral("Y");
-    case 0xDF:
-        return QStringLiteral("SS");
-    case 0xC6:
-        return QStringLiteral("AE");
-    case 0x152:
-        return QStringLiteral("OE");
-    default:
-        return {};
-    }
-}
-
-QString _asciiAnswer(const QString &s) {
-    QString answer;
-    for (const QChar c : s.toUpper()) {
-        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            answer += c;
-        else
-            answer += plainLetters(c);
-        if (answer.size() >= kMaxAnswerLength)
-            break;
-    }
-    return answer.left(kMaxAnswerLength);
-}
-
 QString unwrap(const QByteArray &bytes) {
     QString text = QString::fromUtf8(bytes).trimmed();
     if (text.startsWith(QChar(0xFEFF)))
@@ -251,23 +190,37 @@ QString licenseOf(const Json &document) {
     return {};
 }
 
-using ClueMap = std::map<qint64, QString>;
+// A clue number or a square's label as the document writes it: a positive
+// integer (in a number or a text) or any other non-empty text; nothing for
+// 0, empty text and other values.
+std::optional<QString> _label(const Json &v) {
+    if (const std::optional<qint64> number = _int(v))
+        return *number > 0 ? std::optional<QString>(QString::number(*number)) : std::nullopt;
+    if (!v.is_string())
+        return std::nullopt;
+    const QString text = toQString(v.get_ref<const std::string &>()).trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// Clue texts by the label the document gives each; a later clue with the
+// same label replaces an earlier one.
+using ClueMap = std::map<QString, QString>;
 
 void readClueList(const Json &list, ClueMap &clues) {
     if (!list.is_array())
         return;
     for (const Json &clue : list) {
-        std::optional<qint64> number;
+        std::optional<QString> label;
         QString text;
         if (clue.is_array() && clue.size() >= 2) {
-            number = _int(clue[0]);
+            label = _label(clue[0]);
             text = _text(clue[1]);
-        } else if (clue.is_object() && clue.contains("number") && clue.contains("clue")) {
-            number = _int(clue["number"]);
+        } else if (clue.is_object() && clue.contains("clue")) {
+            label = _label(member(clue, clue.contains("number") ? "number" : "label"));
             text = _text(clue["clue"]);
         }
-        if (number)
-            clues[*number] = text;
+        if (label)
+            clues[*label] = text;
     }
 }
 
@@ -282,6 +235,7 @@ DirectionClues readClues(const Json &document) {
     if (!lists.is_object())
         return clues;
     for (const auto &[key, list] : lists.items()) {
+        // "Across", or "Across:" followed by the list's heading.
         const QString name = toQString(key);
         const QString direction = name.left(name.indexOf(QLatin1Char(':'))).trimmed().toLower();
         if (direction == QLatin1String("across"))
@@ -290,6 +244,59 @@ DirectionClues readClues(const Json &document) {
             readClueList(list, clues.down);
     }
     return clues;
+}
+
+// The square where the document writes each label (the first one, when a
+// label is written twice); empty when the grid carries no numbers.
+QHash<QString, int> writtenLabels(const Json &document, const PuzContents &contents) {
+    QHash<QString, int> labels;
+    const Json &puzzle = member(document, "puzzle");
+    for (int row = 0; row < contents.height; ++row) {
+        for (int column = 0; column < contents.width; ++column) {
+            const int i = row * contents.width + column;
+            if (contents.answers.at(i).isEmpty())
+                continue;
+            const Json &c = puzzle[row][column];
+            if (const std::optional<QString> label = _label(c.is_object() ? member(c, "cell") : c))
+                if (!labels.contains(*label))
+                    labels.insert(*label, i);
+        }
+    }
+    return labels;
+}
+
+// Each clue goes to the square where the document writes its number. A grid
+// without numbers is taken to be numbered the standard way, and a clue whose
+// number that numbering lacks in its direction is dropped.
+QStringList placeClues(const Json &document, const PuzContents &contents) {
+    const int n = contents.width * contents.height;
+    QList<bool> blocks(n);
+    for (int i = 0; i < n; ++i)
+        blocks[i] = contents.answers.at(i).isEmpty();
+    const QHash<QString, int> written = writtenLabels(document, contents);
+    QHash<QString, int> acrossLabels = written;
+    QHash<QString, int> downLabels = written;
+    if (written.isEmpty()) {
+        const Numbering numbering = numberGrid(contents.width, contents.height, blocks, {});
+        for (int i = 0; i < n; ++i) {
+            const int number = numbering.numbers.at(i);
+            if (numbering.across.count(number))
+                acrossLabels.insert(QString::number(number), i);
+            if (numbering.down.count(number))
+                downLabels.insert(QString::number(number), i);
+        }
+    }
+    const DirectionClues clues = readClues(document);
+    QList<PlacedClue> placed;
+    for (const auto &[list, labels, across] :
+         {std::tuple{&clues.across, &acrossLabels, true}, std::tuple{&clues.down, &downLabels, false}}) {
+        for (const auto &[label, text] : *list) {
+            const auto square = labels->constFind(label);
+            if (square != labels->constEnd()) // else a number the grid never shows
+                placed.append({*square, across, text});
+        }
+    }
+    return cluesInPuzOrder(contents.width, contents.height, blocks, placed);
 }
 
 // Fills the answers and circles of `contents`; a block gets an empty answer.
@@ -316,8 +323,8 @@ void readSquares(const Json &document, const std::string &block, PuzContents &co
             const Json &s = cell.is_object() ? member(cell, "value") : cell;
             if (s.is_null() || isBlockMarker(s))
                 continue;
-            const QString answer = _asciiAnswer(s.is_string() ? toQString(s.get_ref<const std::string &>())
-                                                              : toQString(s.dump()));
+            const QString answer = asciiAnswer(s.is_string() ? toQString(s.get_ref<const std::string &>())
+                                                             : toQString(s.dump()));
             if (answer.isEmpty())
                 fail(QStringLiteral("An answer square is empty"));
             contents.answers[i] = answer;
@@ -388,23 +395,7 @@ QByteArray ipuzToPuz(const QByteArray &bytes, const QString &credit) {
                                      license.isEmpty() ? QString() : QStringLiteral("License: ") + license,
                                      cleanText(credit, 600)});
 
-    const DirectionClues clues = readClues(document);
-    QList<bool> blocks(n);
-    for (int i = 0; i < n; ++i)
-        blocks[i] = contents.answers.at(i).isEmpty();
-    const Numbering numbering = numberGrid(contents.width, contents.height, blocks, {});
-    const auto clueFor = [](const ClueMap &map, int number) {
-        const auto found = map.find(number);
-        return found == map.end() ? QString() : found->second;
-    };
-    for (const int number : numbering.numbers) {
-        if (number == 0)
-            continue;
-        if (numbering.across.count(number))
-            contents.clues.append(clueFor(clues.across, number));
-        if (numbering.down.count(number))
-            contents.clues.append(clueFor(clues.down, number));
-    }
+    contents.clues = placeClues(document, contents);
 
     QByteArray puz = writePuz(contents);
     if (puz.size() > kMaxPuzSize)

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "puzzle/clean_text.h"
+#include "puzzle/locked_solution.h"
 
 #include <QStringDecoder>
 
@@ -17,6 +18,20 @@ constexpr qsizetype kHeaderSize = 52;
 constexpr int kMaxGridSide = 60;
 constexpr int kMaxSections = 32;
 constexpr int kRebusValueLength = 10;
+constexpr QByteArrayView kMagic("ACROSS&DOWN");
+constexpr qsizetype kMagicAt = 2;
+// Some publishers' files carry a few bytes before the file proper; other
+// readers skip them, within a small bound.
+constexpr qsizetype kMaxPrefix = 64;
+// The header's scrambled-state flag of a locked solution.
+constexpr int kLockedFlag = 0x0004;
+
+// Where the magic sits: at its own offset, or after a short prefix; -1 when
+// it is not found.
+qsizetype magicOffset(QByteArrayView bytes) {
+    const QByteArrayView head = bytes.first(qMin(bytes.size(), kMagicAt + kMaxPrefix + kMagic.size()));
+    return head.size() > kMagicAt ? head.indexOf(kMagic, kMagicAt) : -1;
+}
 
 int readU16(const QByteArray &bytes, qsizetype at) {
     return quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8);
@@ -113,23 +128,29 @@ ExtraSections readExtraSections(const QByteArray &bytes, qsizetype position, int
 }
 
 // The checks every reader of the format makes before trusting the header.
+// `file` is the file proper, a prefix skipped; `solution` is what the squares
+// hold once unlocked, "." and ":" both marking blocks.
 struct Header {
+    QByteArray file;
     int width = 0;
     int height = 0;
     int clueCount = 0;
-    QByteArrayView solution;
+    QByteArray solution;
 
     int squares() const { return width * height; }
     qsizetype stringsStart() const { return kHeaderSize + 2 * squares(); }
 };
 
-Header readHeader(const QByteArray &bytes) {
-    if (bytes.size() > kMaxFileSize)
+Header readHeader(const QByteArray &original) {
+    if (original.size() > kMaxFileSize)
         throw FormatError(QStringLiteral("File is too large to be a crossword"));
-    if (bytes.size() < kHeaderSize || bytes.mid(2, 11) != "ACROSS&DOWN")
+    const qsizetype magic = magicOffset(original);
+    Header header;
+    header.file = magic > kMagicAt ? original.sliced(magic - kMagicAt) : original;
+    const QByteArray &bytes = header.file;
+    if (magic < 0 || bytes.size() < kHeaderSize)
         throw FormatError(QStringLiteral("Not an Across Lite .puz file"));
 
-    Header header;
     header.width = quint8(bytes[0x2C]);
     header.height = quint8(bytes[0x2D]);
     if (header.width == 0 || header.width > kMaxGridSide || header.height == 0 ||
@@ -142,12 +163,26 @@ Header readHeader(const QByteArray &bytes) {
     if (bytes.size() < kHeaderSize + 2 * n)
         throw FormatError(QStringLiteral("File is cut short"));
 
-    header.solution = QByteArrayView(bytes.constData() + kHeaderSize, n);
-    for (const char byte : header.solution) {
+    header.solution = bytes.mid(kHeaderSize, n);
+    for (const char byte : std::as_const(header.solution)) {
         if (quint8(byte) < 0x20 || quint8(byte) > 0x7E)
             throw FormatError(QStringLiteral("Unreadable answer grid"));
     }
+    if (readU16(bytes, 0x32) & kLockedFlag) {
+        std::optional<QByteArray> unlocked =
+            unlockSolution(header.solution, header.width, header.height, quint16(readU16(bytes, 0x1E)));
+        if (!unlocked)
+            throw LockedPuzzleError(QStringLiteral("This puzzle is locked, and no code unlocks its answers"));
+        header.solution = std::move(*unlocked);
+    }
     return header;
+}
+
+// The solution as the game reads it: every block a ".".
+QString playedSolution(const QByteArray &solution) {
+    QString played = QString::fromLatin1(solution);
+    played.replace(QLatin1Char(':'), QLatin1Char('.'));
+    return played;
 }
 
 QString identityOf(const Header &header, const QString &rawTitle, const QString &rawAuthor) {
@@ -172,12 +207,13 @@ QString cleanNotes(const QString &raw) {
 } // namespace
 
 bool PuzFile::looksLikePuz(const QByteArray &bytes) {
-    return bytes.size() >= 14 && bytes.mid(2, 11) == "ACROSS&DOWN";
+    const qsizetype magic = magicOffset(bytes);
+    return magic >= 0 && bytes.size() >= magic + kMagic.size() + 1;
 }
 
 PuzSummary PuzSummary::read(const QByteArray &bytes) {
     const Header header = readHeader(bytes);
-    StringReader strings(bytes, header.stringsStart());
+    StringReader strings(header.file, header.stringsStart());
     const QString rawTitle = strings.next();
     const QString rawAuthor = strings.next();
     const QString rawCopyright = strings.next();
@@ -199,9 +235,9 @@ PuzFile PuzFile::parse(const QByteArray &bytes) {
     puz.m_height = header.height;
     const int n = header.squares();
     const int clueCount = header.clueCount;
-    puz.m_solution = QString::fromLatin1(header.solution);
+    puz.m_solution = playedSolution(header.solution);
 
-    StringReader strings(bytes, header.stringsStart());
+    StringReader strings(header.file, header.stringsStart());
     const QString rawTitle = strings.next();
     const QString rawAuthor = strings.next();
     const QString rawCopyright = strings.next();
@@ -215,7 +251,7 @@ PuzFile PuzFile::parse(const QByteArray &bytes) {
     puz.m_copyright = cleanCopyright(rawCopyright);
     puz.m_notes = cleanNotes(rawNotes);
 
-    const ExtraSections sections = readExtraSections(bytes, strings.position(), n);
+    const ExtraSections sections = readExtraSections(header.file, strings.position(), n);
 
     puz.m_circles.resize(n, false);
     puz.m_answers.reserve(n);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/errors.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,6 +10,13 @@
 #include <map>
 
 namespace wordlark {
+
+// A locked .puz whose unlocking code could not be found: its stored letters
+// are scrambled and must never be played as answers.
+class LockedPuzzleError : public FormatError {
+public:
+    using FormatError::FormatError;
+};
 
 // Clue numbers of a grid. The maps iterate in ascending number order, which is
 // also the order in which the numbers were handed out.
@@ -18,10 +27,13 @@ struct Numbering {
 };
 
 // A crossword in the Across Lite .puz format, parsed. Immutable; made only by
-// parse(). Square index i = row × width + column.
+// parse(). Square index i = row × width + column. A locked solution is read
+// unlocked, and the blocks of diagramless puzzles (":") read as "." blocks;
+// the identity keeps the stored block markers so keys stay as they were.
 class PuzFile {
 public:
-    // Throws FormatError with one of the reader's messages.
+    // Throws FormatError with one of the reader's messages (LockedPuzzleError
+    // for a locked solution that no code opens).
     static PuzFile parse(const QByteArray &bytes);
 
     // True when the bytes carry the .puz magic (used to sniff imports).

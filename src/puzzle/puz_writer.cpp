@@ -1,6 +1,7 @@
 #include "puzzle/puz_writer.h"
 
 #include "base/errors.h"
+#include "puzzle/puz_checksum.h"
 
 #include <QHash>
 
@@ -17,14 +18,6 @@ constexpr int kMaxSide = 60;
 constexpr int kMaxAnswerLength = 10;
 // A rebus grid byte is the table index + 1, and 0 means "no rebus".
 constexpr int kMaxRebusAnswers = 255;
-
-quint16 _cksum(QByteArrayView bytes, quint16 seed) {
-    for (const char byte : bytes) {
-        seed = quint16((seed >> 1) | ((seed & 1) << 15));
-        seed = quint16(seed + quint8(byte));
-    }
-    return seed;
-}
 
 void putU16(QByteArray &bytes, qsizetype at, quint16 value) {
     bytes[at] = char(value & 0xFF);
@@ -54,13 +47,15 @@ QByteArray section(const char *name, const QByteArray &data) {
     QByteArray bytes(name, 4);
     bytes.append(4, '\0');
     putU16(bytes, 4, quint16(data.size()));
-    putU16(bytes, 6, _cksum(data, 0));
+    putU16(bytes, 6, puzChecksum(data, 0));
     return bytes + data + '\0';
 }
 
 // The texts in file order, encoded; all Latin-1 when every character allows
-// it (what most .puz software expects), otherwise all UTF-8.
+// it (what most .puz software expects), otherwise all UTF-8, which other
+// software reads as such only in a file of version 2.0.
 struct EncodedTexts {
+    bool utf8 = false;
     QByteArray title;
     QByteArray author;
     QByteArray copyright;
@@ -75,11 +70,8 @@ EncodedTexts encodeTexts(const PuzContents &contents) {
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
     });
     auto encode = [latin1](const QString &text) { return latin1 ? text.toLatin1() : text.toUtf8(); };
-    EncodedTexts texts{encode(contents.title),
-                       encode(contents.author),
-                       encode(contents.copyright),
-                       {},
-                       encode(contents.notes)};
+    EncodedTexts texts{!latin1, encode(contents.title), encode(contents.author), encode(contents.copyright),
+                       {},      encode(contents.notes)};
     for (const QString &clue : contents.clues)
         texts.clues.append(encode(clue));
     return texts;
@@ -88,12 +80,12 @@ EncodedTexts encodeTexts(const PuzContents &contents) {
 quint16 textChecksum(const EncodedTexts &texts, quint16 seed) {
     for (const QByteArray *text : {&texts.title, &texts.author, &texts.copyright}) {
         if (!text->isEmpty())
-            seed = _cksum(*text + '\0', seed);
+            seed = puzChecksum(*text + '\0', seed);
     }
     for (const QByteArray &clue : texts.clues)
-        seed = _cksum(clue, seed);
+        seed = puzChecksum(clue, seed);
     if (!texts.notes.isEmpty())
-        seed = _cksum(texts.notes + '\0', seed);
+        seed = puzChecksum(texts.notes + '\0', seed);
     return seed;
 }
 
@@ -133,20 +125,19 @@ QByteArray writePuz(const PuzContents &contents) {
     }
 
     const EncodedTexts texts = encodeTexts(contents);
-
     QByteArray header(kHeaderSize, '\0');
     header.replace(0x02, 11, "ACROSS&DOWN");
-    header.replace(0x18, 3, "1.3");
+    header.replace(0x18, 3, texts.utf8 ? "2.0" : "1.3");
     header[0x2C] = char(contents.width);
     header[0x2D] = char(contents.height);
     putU16(header, 0x2E, quint16(contents.clues.size()));
     putU16(header, 0x30, 1);
     putU16(header, 0x32, 0);
 
-    const quint16 headerSum = _cksum(QByteArrayView(header).sliced(0x2C, 8), 0);
-    const std::array<quint16, 4> sums{headerSum, _cksum(solution, 0), _cksum(fill, 0),
+    const quint16 headerSum = puzChecksum(QByteArrayView(header).sliced(0x2C, 8), 0);
+    const std::array<quint16, 4> sums{headerSum, puzChecksum(solution, 0), puzChecksum(fill, 0),
                                       textChecksum(texts, 0)};
-    const quint16 fileSum = textChecksum(texts, _cksum(fill, _cksum(solution, headerSum)));
+    const quint16 fileSum = textChecksum(texts, puzChecksum(fill, puzChecksum(solution, headerSum)));
     putU16(header, 0x00, fileSum);
     putU16(header, 0x0E, headerSum);
     static constexpr char kMask[] = "ICHEATED";

@@ -20,7 +20,8 @@ struct PuzContents {
     int width = 0;
 };
 
-// Across Lite .puz bytes (version 1.3) with every standard checksum, a rebus
+// Across Lite .puz bytes with every standard checksum: version 1.3 with
+// Latin-1 texts, or version 2.0 with UTF-8 texts when any text needs more; a rebus
 // table when any answer is longer than one letter and circle flags when any
 // square is circled. Throws FormatError when the puzzle has more distinct
 // rebus answers than the format can index, and std::invalid_argument when

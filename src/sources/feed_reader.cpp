@@ -23,6 +23,11 @@ constexpr qsizetype kMaxFeedBytes = 2097152;
 constexpr int kMaxItems = 1000;
 constexpr qsizetype kSniffBytes = 2048;
 
+// The part of an XML name after its prefix.
+QString localName(QStringView qualified) {
+    return qualified.sliced(qualified.lastIndexOf(QLatin1Char(':')) + 1).toString();
+}
+
 // A small element tree: feeds are at most 2 MiB, and the reader needs
 // "first child named…" and "all text below" queries.
 struct Node {
@@ -52,7 +57,7 @@ struct Node {
     }
     QString attribute(QLatin1StringView attributeName) const {
         for (const QXmlStreamAttribute &a : attributes)
-            if (a.name() == attributeName)
+            if (localName(a.qualifiedName()) == attributeName)
                 return a.value().toString();
         return {};
     }
@@ -60,15 +65,18 @@ struct Node {
 
 std::unique_ptr<Node> readTree(const QString &text) {
     // External entities are never fetched, and the reader's expansion limit
-    // refuses documents whose internal entities would blow up.
+    // refuses documents whose internal entities would blow up. Names are
+    // compared by their local part only, so prefixes need no declaration
+    // (many real feeds use "dc:" without declaring it).
     QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
     std::unique_ptr<Node> root;
     std::vector<Node *> stack;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             auto node = std::make_unique<Node>();
-            node->name = reader.name().toString();
+            node->name = localName(reader.qualifiedName());
             node->attributes = reader.attributes();
             Node *raw = node.get();
             if (stack.empty()) {

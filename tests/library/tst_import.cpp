@@ -294,12 +294,50 @@ private slots:
         QFETCH(QString, passphrase);
         TempFolder library;
         const QList<ImportSource> sources{bytesSource("first.puz", puz(1)), bytesSource(file, fixture(file))};
-        QVERIFY_THROWS_EXCEPTION(ZipPasswordNeeded, importFiles(library.path(), sources));
+        // One run, three attempts: each carries on where the last one stopped.
+        const auto soFar = std::make_shared<ImportResult>();
+        const auto attempt = [&](std::optional<QString> tried) {
+            return test::runTask(importSources(library.path(), sources, {}, tried, soFar));
+        };
+        QVERIFY_THROWS_EXCEPTION(ZipPasswordNeeded, attempt(std::nullopt));
         QCOMPARE(library.files(), QStringList{"Added/first.puz"}); // written before the run ended
-        QVERIFY_THROWS_EXCEPTION(ZipPasswordWrong, importFiles(library.path(), sources, {}, "wrong"));
-        const ImportResult result = importFiles(library.path(), sources, {}, passphrase);
+        QVERIFY_THROWS_EXCEPTION(ZipPasswordWrong, attempt(QStringLiteral("wrong")));
+        const ImportResult result = attempt(passphrase);
         QCOMPARE(result.added, 2);
+        QCOMPARE(result.duplicates, 0);
+        QCOMPARE(library.files(), (QStringList{"Added/first.puz", "Added/secret.puz"}));
         QCOMPARE(library.read("Added/secret.puz"), fixture("secret.puz"));
+    }
+
+    // An archive whose plain entry comes before the encrypted one: the retry
+    // takes only the encrypted entry.
+    void retryPassesOverEntriesAlreadyTaken() {
+        TempFolder library;
+        QByteArray secret = fixture("aes256.zip");
+        const QList<ImportSource> sources{bytesSource(
+            "outer.zip",
+            ZipBuilder().add("plain.puz", puz(2)).add("inner.zip", secret).add("late.puz", puz(3)).build())};
+        const auto soFar = std::make_shared<ImportResult>();
+        QVERIFY_THROWS_EXCEPTION(ZipPasswordNeeded, test::runTask(importSources(library.path(), sources, {},
+                                                                                std::nullopt, soFar)));
+        const ImportResult result =
+            test::runTask(importSources(library.path(), sources, {}, QStringLiteral("crossword"), soFar));
+        QCOMPARE(result.added, 3);
+        QCOMPARE(result.duplicates, 0);
+        QCOMPARE(result.skipped, QStringList());
+        QCOMPARE(library.files(), (QStringList{"Added/late.puz", "Added/plain.puz", "Added/secret.puz"}));
+    }
+
+    void lockedPuzzleWithoutCodeIsSkippedWithTheReason() {
+        TempFolder library;
+        PuzBuilder locked;
+        locked.solution = "WORDSLARKS";
+        locked.width = 5;
+        locked.lockCode = 1234;
+        locked.lockChecksum = 0xFFFF; // no code gives it
+        const ImportResult result = importFiles(library.path(), {bytesSource("locked.puz", locked.build())});
+        QCOMPARE(result.skipped, QStringList{"locked.puz: locked, and no code unlocks its answers"});
+        QCOMPARE(library.files(), QStringList());
     }
 
     void skipsAlteredEncryptedEntries() {

@@ -242,6 +242,31 @@ private slots:
         QCOMPARE(library.read("Added/secret.puz"), fixture("secret.puz"));
     }
 
+    // Retrying after a missing and a wrong passphrase carries on with the
+    // archive: the file picked before it is not written again.
+    void passphraseRetryImportsNothingTwice() {
+        Screen screen;
+        TempFolder files, library;
+        const QStringList paths{files.write("first.puz", puz('D', "First")),
+                                files.write("locked.zip", fixture("aes256.zip"))};
+        int asked = 0;
+        onDialog<PasswordDialog>(this, [&](PasswordDialog *dialog) {
+            ++asked;
+            dialog->field()->setText("not it");
+            QTest::keyClick(dialog->field(), Qt::Key_Return);
+            onDialog<PasswordDialog>(this, [&](PasswordDialog *again) {
+                ++asked;
+                again->field()->setText("crossword");
+                QTest::keyClick(again->field(), Qt::Key_Return);
+            });
+        });
+        test::runTask(addFiles(screen.window.get(), library.path(), paths, {}, screen.rescan()));
+        QCOMPARE(asked, 2);
+        QCOMPARE(library.files(), (QStringList{"Added/first.puz", "Added/secret.puz"}));
+        QCOMPARE(screen.notice(), "Added 2 puzzles.");
+        QCOMPARE(screen.rescans, 1);
+    }
+
     void cancelledPassphraseEndsTheRun() {
         Screen screen;
         TempFolder files, library;

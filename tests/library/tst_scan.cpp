@@ -69,7 +69,8 @@ private slots:
         folder.write("b.ipuz",
                      "{\"version\":\"http://ipuz.org/v2\",\"kind\":[\"http://ipuz.org/crossword#1\"],"
                      "\"dimensions\":{\"width\":2,\"height\":1},\"puzzle\":[[1,0]],"
-                     "\"solution\":[[\"O\",\"K\"]],\"title\":\"From ipuz\"}");
+                     "\"solution\":[[\"O\",\"K\"]],\"title\":\"From ipuz\","
+                     "\"clues\":{\"Across\":[[1,\"Fine\"]]}}");
         folder.write("c.ipuz", "{not json");
         const QList<Entry> entries = scan(folder.path());
         QCOMPARE(entries.size(), 1);
@@ -244,6 +245,18 @@ private slots:
         QCOMPARE(again.size(), 1);
         QVERIFY(again.first().pdfPath && QFile::exists(*again.first().pdfPath));
     }
+
+#ifndef Q_OS_WIN
+    void deletesNamesWithColonsAndBackslashes() {
+        TempFolder folder;
+        folder.write(QStringLiteral("Added/Sunday: big\\bold.puz"), puz("A"));
+        folder.write(QStringLiteral("Added/Sunday: big\\bold.pdf"), "%PDF");
+        const QList<Entry> entries = scan(folder.path());
+        QCOMPARE(entries.size(), 1);
+        deleteEntryFiles(entries.first(), folder.path());
+        QCOMPARE(folder.files(), QStringList());
+    }
+#endif
 
     void leavesFilesOutsideTheLibrary() {
         TempFolder folder;

@@ -68,10 +68,34 @@ private slots:
         QTest::newRow("parent") << QStringLiteral("../x.puz");
         QTest::newRow("parent inside") << QStringLiteral("Added/../../x.puz");
         QTest::newRow("absolute") << QStringLiteral("/tmp/x.puz");
+#ifdef Q_OS_WIN
         QTest::newRow("backslash") << QStringLiteral("Added\\..\\x.puz");
         QTest::newRow("drive") << QStringLiteral("C:/x.puz");
+#endif
         QTest::newRow("empty") << QString();
+        QTest::newRow("empty segment") << QStringLiteral("Added//x.puz");
+        QTest::newRow("dot segment") << QStringLiteral("./x.puz");
     }
+#ifndef Q_OS_WIN
+    // Outside Windows a colon and a backslash are ordinary characters: such a
+    // name stays inside the library folder, like any other the scan can list.
+    void colonsAndBackslashesAreNamesHere_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("colon") << QStringLiteral("Added/Sunday: big.puz");
+        QTest::newRow("backslash") << QStringLiteral("Added\\..\\x.puz");
+        QTest::newRow("drive-like folder") << QStringLiteral("C:/x.puz");
+    }
+    void colonsAndBackslashesAreNamesHere() {
+        QFETCH(QString, relative);
+        TempFolder folder;
+        const LibraryStore store(folder.filePath(QStringLiteral("library")));
+        store.write(relative, "x");
+        QCOMPARE(folder.files(), QStringList{QStringLiteral("library/") + relative});
+        store.remove(relative);
+        QCOMPARE(folder.files(), QStringList());
+    }
+#endif
+
     void refusesNamesOutsideTheLibrary() {
         QFETCH(QString, relative);
         TempFolder folder;

@@ -280,7 +280,8 @@ void TestIpuz::squares_data() {
         << QByteArray(R"({"puzzle": [[null, 2, 3], [4, 0, 0], [5, 0, "#"]]})")
         << QStringLiteral(",A,T,A,R,E,B,E,") << none;
     QTest::newRow("null solution square")
-        << QByteArray(R"({"solution": [["C","A","T"],["A",null,"E"],["B","E","#"]]})")
+        << QByteArray(
+               R"({"solution": [["C","A","T"],["A",null,"E"],["B","E","#"]], "clues": {"Across": [[1, "Pet"], [5, "Live"]], "Down": [[1, "Taxi"], [3, "Tea"]]}})")
         << QStringLiteral("C,A,T,A,,E,B,E,") << none;
     QTest::newRow("block marker \".\"")
         << QByteArray(
@@ -397,11 +398,24 @@ void TestIpuz::clues_data() {
         << QByteArray(
                R"({"clues": {"Across": [[1], {"number": 4}, "A5", ["x", "bad"], [9, "nowhere"], [5, "A5"]], "Down": {"1": "D1"}}})")
         << QStringLiteral("|||||A5");
-    QTest::newRow("numbers written in the grid are ignored")
-        << QByteArray(R"({"puzzle": [[7, 7, 7], [0, "x", 0], [9, 0, "#"]]})")
+    QTest::newRow("no numbers in the grid: standard numbering")
+        << QByteArray(R"({"puzzle": [[0, 0, 0], [0, 0, 0], [0, 0, "#"]]})")
         << QStringLiteral("Pet|Taxi|Exist|Tea|Exist|Live");
-    QTest::newRow("clues not an object")
-        << QByteArray(R"({"clues": [[1, "A1"]]})") << QStringLiteral("|||||");
+    QTest::newRow("numbers as text and in cell objects")
+        << QByteArray(R"({"puzzle": [[{"cell": "1"}, "2", 3], [" 4 ", 0, ""], [{"cell": 5}, "0", "#"]]})")
+        << QStringLiteral("Pet|Taxi|Exist|Tea|Exist|Live");
+    // The document numbers 4 Across as 9 and 5 Across as 4: clues follow their squares.
+    QTest::newRow("numbers of the document's own")
+        << QByteArray(
+               R"({"puzzle": [[1, 2, 3], [9, 0, 0], [4, 0, "#"]], "clues": {"Across": [[1, "Pet"], [9, "Exist"], [4, "Live"]]}})")
+        << QStringLiteral("Pet|Taxi|Exist|Tea|Exist|Live");
+    QTest::newRow("lists headed \"Across:\" and \"Down:\" with label numbers")
+        << QByteArray(
+               R"({"clues": {"Across": null, "Down": null, "Across:Horizontal": [{"label": "1", "clue": "A1"}, {"label": "5", "clue": "A5"}], "Down:Vertical": [{"label": 3, "clue": "D3"}, ["2", "D2"]]}})")
+        << QStringLiteral("A1||D2|D3||A5");
+    QTest::newRow("a number the grid never shows is dropped")
+        << QByteArray(R"({"clues": {"Across": [[1, "A1"], [8, "nowhere"]], "Down": null}})")
+        << QStringLiteral("A1|||||");
 }
 
 void TestIpuz::clues() {
@@ -411,26 +425,56 @@ void TestIpuz::clues() {
     QCOMPARE(puz.clues().join(QLatin1Char('|')), clues);
 }
 
+void TestIpuz::unplaceableClues_data() {
+    QTest::addColumn<QByteArray>("patch");
+    QTest::addColumn<QString>("message");
+    const QString mismatch = QStringLiteral("This puzzle's clue numbers don't match its grid");
+    const QString none = QStringLiteral("This puzzle has no clues that fit its grid");
+    // 2 starts only a down word, so a 2 Across would have to land on another word.
+    QTest::newRow("across clue on a down-only square")
+        << QByteArray(R"({"clues": {"Across": [[1, "Pet"], [2, "Wrong"]]}})") << mismatch;
+    // The document numbers a square in the middle of a word.
+    QTest::newRow("number inside a word")
+        << QByteArray(R"({"puzzle": [[1, 2, 3], [4, 6, 0], [5, 0, "#"]], "clues": {"Down": [[6, "Mid"]]}})")
+        << mismatch;
+    QTest::newRow("clues not an object") << QByteArray(R"({"clues": [[1, "A1"]]})") << none;
+    QTest::newRow("no clue lists") << QByteArray(R"({"clues": null})") << none;
+    QTest::newRow("only other directions")
+        << QByteArray(R"({"clues": {"Across": null, "Down": null, "Diagonal": [[1, "X"]]}})") << none;
+    QTest::newRow("numbers the grid never shows")
+        << QByteArray(R"({"puzzle": [[7, 7, 7], [0, "x", 0], [9, 0, "#"]]})") << none;
+}
+
+void TestIpuz::unplaceableClues() {
+    QFETCH(QByteArray, patch);
+    QFETCH(QString, message);
+    QCOMPARE(formatError([&] { ipuzToPuz(patched(patch)); }), message);
+}
+
 void TestIpuz::textEncoding_data() {
     QTest::addColumn<QByteArray>("patch");
-    QTest::addColumn<QByteArray>("title"); // as stored in the file
+    QTest::addColumn<QByteArray>("title");   // as stored in the file
+    QTest::addColumn<QByteArray>("version"); // the header's version text
 
     QTest::newRow("Latin-1 when every text allows it")
-        << QByteArray(R"({"title": "Café", "notes": "ÿ and ©"})") << QByteArray("Caf\xE9");
+        << QByteArray(R"({"title": "Café", "notes": "ÿ and ©"})") << QByteArray("Caf\xE9")
+        << QByteArray("1.3");
     QTest::newRow("one dash in a clue makes every text UTF-8")
         << QByteArray(R"({"title": "Café", "clues": {"Down": [[3, "Tea — hot"]]}})")
-        << QByteArray("Caf\xC3\xA9");
+        << QByteArray("Caf\xC3\xA9") << QByteArray("2.0");
     QTest::newRow("characters beyond the BMP")
-        << QByteArray(R"({"title": "Café", "notes": "😀"})") << QByteArray("Caf\xC3\xA9");
+        << QByteArray(R"({"title": "Café", "notes": "😀"})") << QByteArray("Caf\xC3\xA9") << QByteArray("2.0");
 }
 
 void TestIpuz::textEncoding() {
     QFETCH(QByteArray, patch);
     QFETCH(QByteArray, title);
+    QFETCH(QByteArray, version);
     const QByteArray document = patched(patch);
     const QByteArray puz = ipuzToPuz(document);
     const int n = 9;
     QCOMPARE(puz.mid(52 + 2 * n, title.size() + 1), title + '\0');
+    QCOMPARE(puz.mid(0x18, 4), version + '\0');
     const PuzFile read = convertAndRead(document);
     QCOMPARE(read.title(), QStringLiteral("Café"));
 }
@@ -470,6 +514,42 @@ void TestIpuz::writerLayout() {
     const QByteArray plain = writePuz(contents);
     QCOMPARE(plain.size(), 52 + 12 + 18);
     QCOMPARE(test::puzChecksumProblems(plain), QStringList());
+}
+
+// Texts in and beyond Latin-1 come back from the writer as they went in,
+// under the version that tells other software how to decode them.
+void TestIpuz::writerTextRoundTrip_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("version");
+    QTest::newRow("Latin-1") << QStringLiteral("Tøyen, ÿ, © and ß") << QByteArray("1.3");
+    QTest::newRow("plain ASCII") << QStringLiteral("Sunday") << QByteArray("1.3");
+    QTest::newRow("Latin Extended") << QStringLiteral("Tōkyō and Łódź") << QByteArray("2.0");
+    QTest::newRow("Cyrillic") << QStringLiteral("Кроссворд") << QByteArray("2.0");
+    QTest::newRow("emoji") << QStringLiteral("Fun 😀") << QByteArray("2.0");
+}
+
+void TestIpuz::writerTextRoundTrip() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, version);
+    PuzContents contents;
+    contents.width = 2;
+    contents.height = 2;
+    contents.answers = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+    contents.circles = QList<bool>(4, false);
+    contents.title = text;
+    contents.author = text + QStringLiteral(" (author)");
+    contents.copyright = QStringLiteral("© ") + text;
+    contents.notes = text + QStringLiteral("\n\nMore");
+    contents.clues = {text, QStringLiteral("b"), QStringLiteral("c"), text};
+    const QByteArray puz = writePuz(contents);
+    QCOMPARE(puz.mid(0x18, 4), version + '\0');
+    QCOMPARE(test::puzChecksumProblems(puz), QStringList());
+    const PuzFile read = PuzFile::parse(puz);
+    QCOMPARE(read.title(), contents.title);
+    QCOMPARE(read.author(), contents.author);
+    QCOMPARE(read.copyright(), contents.copyright);
+    QCOMPARE(read.notes(), contents.notes);
+    QCOMPARE(read.clues(), contents.clues);
 }
 
 void TestIpuz::rebusLimit_data() {
@@ -599,6 +679,11 @@ void TestIpuz::randomPuzzlesRoundTrip() {
         document["author"] = toStd(author);
 
         const QByteArray bytes = QByteArray::fromStdString(document.dump());
+        if (across.empty() && down.empty()) {
+            QCOMPARE(formatError([&] { ipuzToPuz(bytes); }),
+                     QStringLiteral("This puzzle has no clues that fit its grid"));
+            continue;
+        }
         const PuzFile puz = convertAndRead(bytes);
         QCOMPARE(puz.width(), width);
         QCOMPARE(puz.height(), height);

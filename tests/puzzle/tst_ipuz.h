@@ -20,9 +20,13 @@ private slots:
     void texts();
     void clues_data();
     void clues();
+    void unplaceableClues_data();
+    void unplaceableClues();
     void textEncoding_data();
     void textEncoding();
     void writerLayout();
+    void writerTextRoundTrip_data();
+    void writerTextRoundTrip();
     void rebusLimit_data();
     void rebusLimit();
     void writerRejectsBadContents_data();

@@ -8,6 +8,8 @@
 using namespace wordlark;
 using test::PuzBuilder;
 
+Q_DECLARE_METATYPE(PuzBuilder)
+
 namespace {
 
 QString parseError(const QByteArray &bytes) {
@@ -34,6 +36,24 @@ PuzBuilder openGrid(int side) {
     b.width = b.height = side;
     b.solution = QByteArray(side * side, 'A');
     b.withGeneratedClues();
+    return b;
+}
+
+// A 15 × 15 of English fill with a few blocks, as a locked file would hold.
+PuzBuilder englishGrid() {
+    const QByteArray text = "THEQUICKBROWNFOXJUMPSOVERTHELAZYDOGWHILEPACKINGMYBOXWITHFIVEDOZENLIQUORJUGS";
+    PuzBuilder b;
+    b.width = b.height = 15;
+    b.solution.clear();
+    for (int i = 0; i < 225; ++i)
+        b.solution += (i % 15 == 4 && (i / 15) % 3 == 1) || i % 37 == 36 ? '.' : text.at(i % text.size());
+    b.title = "Locked";
+    b.withGeneratedClues();
+    return b;
+}
+
+PuzBuilder locked(PuzBuilder b, int code) {
+    b.lockCode = code;
     return b;
 }
 
@@ -174,6 +194,102 @@ private slots:
         QVERIFY(puz.identity().contains(QStringLiteral("|abCD|")));
     }
 
+    void lockedSolutionOpensUnlocked_data() {
+        QTest::addColumn<PuzBuilder>("unlocked");
+        QTest::addColumn<int>("code");
+        QTest::newRow("15x15, code 1234") << englishGrid() << 1234;
+        QTest::newRow("15x15, code 9999") << englishGrid() << 9999;
+        QTest::newRow("15x15, code 0007") << englishGrid() << 7;
+        PuzBuilder odd = englishGrid();
+        odd.solution[0] = '.'; // an odd number of letters
+        QTest::newRow("odd letter count") << odd.withGeneratedClues() << 4821;
+        PuzBuilder diagramless = englishGrid();
+        diagramless.solution.replace('.', ':');
+        QTest::newRow("diagramless") << diagramless << 3141;
+    }
+
+    void lockedSolutionOpensUnlocked() {
+        QFETCH(PuzBuilder, unlocked);
+        QFETCH(int, code);
+        const QByteArray lockedBytes = locked(unlocked, code).build();
+        QVERIFY2(lockedBytes.mid(52, 225) != unlocked.solution, "the fixture should store scrambled letters");
+        const PuzFile plain = PuzFile::parse(unlocked.build());
+        const PuzFile opened = PuzFile::parse(lockedBytes);
+        QCOMPARE(opened.solution(), plain.solution());
+        QCOMPARE(opened.answers(), plain.answers());
+        QCOMPARE(opened.key(), plain.key());
+        QCOMPARE(PuzSummary::read(lockedBytes).key, plain.key());
+    }
+
+    void lockedSolutionWithoutFittingCodeIsRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        PuzBuilder damaged = locked(englishGrid(), 1234);
+        // No code of the 10,000 gives this checksum for the fixture's letters.
+        damaged.lockChecksum = 1;
+        QTest::newRow("damaged checksum") << damaged.build();
+        QByteArray digit = locked(englishGrid(), 1234).build();
+        digit[52 + 3] = '7'; // the lock scrambles only letters
+        QTest::newRow("a digit among the letters") << digit;
+    }
+
+    void lockedSolutionWithoutFittingCodeIsRefused() {
+        QFETCH(QByteArray, bytes);
+        const QString sentence = QStringLiteral("This puzzle is locked, and no code unlocks its answers");
+        QCOMPARE(parseError(bytes), sentence);
+        QCOMPARE(summaryError(bytes), sentence);
+        QVERIFY_THROWS_EXCEPTION(LockedPuzzleError, PuzFile::parse(bytes));
+    }
+
+    void diagramlessColonsAreBlocks() {
+        // A:B:
+        // CDEF
+        // G:H:
+        PuzBuilder b;
+        b.width = 4;
+        b.height = 3;
+        b.solution = "A:B:CDEFG:H:";
+        b.clues = {"1D", "2D", "3A"};
+        const PuzFile puz = PuzFile::parse(b.build());
+        QCOMPARE(puz.solution(), QStringLiteral("A.B.CDEFG.H."));
+        QCOMPARE(puz.answers(), QStringList({"A", "", "B", "", "C", "D", "E", "F", "G", "", "H", ""}));
+        const Numbering n = puz.number();
+        QCOMPARE(n.numbers, QList<int>({1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(n.across, (std::map<int, QString>{{3, "3A"}}));
+        QCOMPARE(n.down, (std::map<int, QString>{{1, "1D"}, {2, "2D"}}));
+        // The key is made from the grid as stored, so it is the one earlier versions gave.
+        QCOMPARE(puz.identity(), QStringLiteral("4\u00D73|A:B:CDEFG:H:|Tiny|Me"));
+        QCOMPARE(PuzSummary::read(b.build()).key, puz.key());
+    }
+
+    void prefixBeforeTheFileIsSkipped_data() {
+        QTest::addColumn<int>("prefixLength");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("13 bytes") << 13 << true;
+        QTest::newRow("64 bytes") << 64 << true;
+        QTest::newRow("65 bytes") << 65 << false;
+    }
+
+    void prefixBeforeTheFileIsSkipped() {
+        QFETCH(int, prefixLength);
+        QFETCH(bool, read);
+        PuzBuilder b = englishGrid();
+        b.addSection("GEXT", QByteArray(225, '\x80'));
+        const PuzFile plain = PuzFile::parse(b.build());
+        b.prefix = QByteArray(prefixLength, '\x01');
+        const QByteArray bytes = b.build();
+        QCOMPARE(PuzFile::looksLikePuz(bytes), read);
+        if (!read) {
+            QCOMPARE(parseError(bytes), QStringLiteral("Not an Across Lite .puz file"));
+            return;
+        }
+        const PuzFile prefixed = PuzFile::parse(bytes);
+        QCOMPARE(prefixed.answers(), plain.answers());
+        QCOMPARE(prefixed.clues(), plain.clues());
+        QCOMPARE(prefixed.circles(), plain.circles());
+        QCOMPARE(prefixed.key(), plain.key());
+        QCOMPARE(PuzSummary::read(bytes).key, plain.key());
+    }
+
     void extraSections_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("answers");
@@ -296,6 +412,20 @@ private slots:
             PuzBuilder{}.build(),
             openGrid(15).addSection("GEXT", QByteArray(225, '\x80')).build(),
             PuzBuilder{}.addSection("GRBS", rebusSquares(4, {{0, 1}})).addSection("RTBL", "0:HEART;").build(),
+            [] {
+                // Small, so that the 10,000 codes tried per variant stay cheap.
+                PuzBuilder small;
+                small.width = small.height = 5;
+                small.solution = "WORDS.LARK.NOTES.ROAMSTEAD";
+                small.solution.chop(1);
+                return locked(small.withGeneratedClues(), 2468).build();
+            }(),
+            [] {
+                PuzBuilder diagramless = englishGrid();
+                diagramless.solution.replace('.', ':');
+                diagramless.prefix = "13 bytes here";
+                return diagramless.build();
+            }(),
         };
         int parsed = 0;
         for (int round = 0; round < 3000; ++round) {

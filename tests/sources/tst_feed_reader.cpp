@@ -114,6 +114,53 @@ private slots:
         QCOMPARE(linksOf(feed.items[0]), QStringList{"http://old.example/one.puz"});
     }
 
+    // Real feeds use "dc:" and other prefixes without declaring them.
+    void undeclaredPrefixesReadAsDeclared() {
+        const Feed feed = parseFeed(R"(<?xml version="1.0"?>
+<rss version="2.0">
+ <channel>
+  <title>Loose</title>
+  <item>
+   <title>Friday</title>
+   <dc:date>2024-03-08</dc:date>
+   <media:content url="https://cdn.example/ignored.jpg"/>
+   <content:encoded><![CDATA[<a href="https://cdn.example/fri.puz">get</a>]]></content:encoded>
+   <enclosure xml:lang="en" url="https://cdn.example/fri.ipuz"/>
+  </item>
+ </channel>
+</rss>)",
+                                    kBase);
+        QCOMPARE(feed.title, "Loose");
+        QCOMPARE(feed.items.size(), 1);
+        QCOMPARE(feed.items[0].date, QDateTime(QDate(2024, 3, 8), QTime(0, 0)));
+        QCOMPARE(linksOf(feed.items[0]),
+                 (QStringList{"https://cdn.example/fri.puz", "https://cdn.example/fri.ipuz"}));
+
+        const Feed rdf = parseFeed(
+            R"(<rdf:RDF><item><title>One</title><link>http://old.example/one.puz</link></item></rdf:RDF>)",
+            kBase);
+        QCOMPARE(rdf.items.size(), 1);
+    }
+
+    // A zoned date keeps the day it was written on, whatever the local zone.
+    void zonedDatesKeepTheirWrittenDay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("Z late in the day") << "2024-03-05T23:30Z" << QDate(2024, 3, 5);
+        QTest::newRow("west offset late") << "2024-03-05T22:00:00-05:00" << QDate(2024, 3, 5);
+        QTest::newRow("east offset early") << "2024-03-06T00:30:00+09:00" << QDate(2024, 3, 6);
+    }
+    void zonedDatesKeepTheirWrittenDay() {
+        QFETCH(QString, text);
+        QFETCH(QDate, day);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        const auto date = parseFeedDate(text);
+        qputenv("TZ", saved);
+        QVERIFY2(date, qPrintable(text));
+        QCOMPARE(date->date(), day);
+    }
+
     void failures_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");

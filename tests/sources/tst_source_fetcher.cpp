@@ -9,7 +9,9 @@
 #include "testsupport/temp_folder.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace wordlark;
 using test::HttpResponse;
@@ -529,6 +531,22 @@ private slots:
         QCOMPARE(f.check().added, 1);
         QCOMPARE(f.library.files(), QStringList{file});
         QCOMPARE(f.state.of(QStringLiteral("feed")).files.keys(), QStringList{file});
+    }
+
+    // East of UTC, a feed date late on 5 March (UTC) is already 6 March local
+    // time; the file still takes the day the feed wrote.
+    void feedDayIsTheWrittenDayEastOfUtc() {
+        qputenv("TZ", "Europe/Berlin");
+        const auto restore = qScopeGuard([] { qputenv("TZ", "UTC"); });
+        Fixture f;
+        f.entries = {{"Late", "/p/1.puz", QDateTime(QDate(2024, 3, 5), QTime(23, 30), QTimeZone::utc())}};
+        f.serveFeed(f.entries);
+        QVERIFY(rssFeed("x", f.entries).contains("<pubDate>2024-03-05T23:30:00Z</pubDate>"));
+        f.servePuzzle("/p/1.puz", "Late one");
+        f.publish({makeSource(QStringLiteral("feed"), SourceKind::rss,
+                              f.server.url(QStringLiteral("/feed.xml")), QStringLiteral("Daily"))});
+        QCOMPARE(f.check().added, 1);
+        QCOMPARE(f.library.files(), QStringList{"Sources/Daily/2024-03-05 - Late one.puz"});
     }
 
     void retention_data() {

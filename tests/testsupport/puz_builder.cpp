@@ -9,11 +9,43 @@ void putU16(QByteArray &bytes, int at, int value) {
     bytes[at + 1] = char((value >> 8) & 0xFF);
 }
 
+quint16 checksum(const QByteArray &bytes) {
+    quint16 sum = 0;
+    for (const char byte : bytes)
+        sum = quint16(((sum >> 1) | ((sum & 1) << 15)) + quint8(byte));
+    return sum;
+}
+
+bool isBlock(char square) {
+    return square == '.' || square == ':';
+}
+
+// Shift each letter by the code digit of its position, cut the deck at the
+// round's digit, riffle the halves; once per digit.
+QByteArray scrambleLetters(QByteArray letters, int code) {
+    const int digits[4] = {code / 1000, code / 100 % 10, code / 10 % 10, code % 10};
+    const qsizetype length = letters.size();
+    for (const int digit : digits) {
+        for (qsizetype i = 0; i < length; ++i)
+            letters[i] = char('A' + (letters[i] - 'A' + digits[i % 4]) % 26);
+        const qsizetype cut = digit % length;
+        letters = letters.mid(cut) + letters.left(cut);
+        const qsizetype half = length / 2;
+        QByteArray riffled;
+        for (qsizetype i = 0; i < half; ++i)
+            riffled += QByteArray(1, letters[half + i]) + letters[i];
+        if (length % 2)
+            riffled += letters.back();
+        letters = riffled;
+    }
+    return letters;
+}
+
 } // namespace
 
 PuzBuilder &PuzBuilder::withGeneratedClues() {
     clues.clear();
-    auto block = [&](int i) { return solution.at(i) == '.'; };
+    auto block = [&](int i) { return isBlock(solution.at(i)); };
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             const int i = row * width + column;
@@ -43,10 +75,26 @@ QByteArray PuzBuilder::build() const {
     bytes[0x2D] = char(height);
     putU16(bytes, 0x2E, clueCount.value_or(int(clues.size())));
     putU16(bytes, 0x30, 1);
-    bytes += solution;
+    QByteArray stored = solution;
+    if (lockCode) {
+        QList<int> squares;
+        QByteArray letters;
+        for (int column = 0; column < width; ++column)
+            for (int row = 0; row < height; ++row)
+                if (const int i = row * width + column; !isBlock(solution.at(i))) {
+                    squares.append(i);
+                    letters += solution.at(i);
+                }
+        const QByteArray scrambled = scrambleLetters(letters, *lockCode);
+        for (qsizetype k = 0; k < squares.size(); ++k)
+            stored[squares[k]] = scrambled[k];
+        putU16(bytes, 0x1E, lockChecksum.value_or(checksum(letters)));
+        putU16(bytes, 0x32, 4);
+    }
+    bytes += stored;
     QByteArray fill = solution;
     for (char &c : fill)
-        c = c == '.' ? '.' : '-';
+        c = isBlock(c) ? c : '-';
     bytes += fill;
     for (const QByteArray &text : {title, author, copyright})
         bytes += text + '\0';
@@ -59,7 +107,7 @@ QByteArray PuzBuilder::build() const {
         putU16(head, 4, section.declaredLength.value_or(int(section.data.size())));
         bytes += head + section.data + '\0';
     }
-    return bytes;
+    return prefix + bytes;
 }
 
 } // namespace wordlark::test

@@ -20,6 +20,13 @@ struct PuzBuilder {
     QList<QByteArray> clues;
     QByteArray notes;
     std::optional<int> clueCount; // defaults to clues.size()
+    QByteArray prefix;            // bytes before the file proper
+
+    // Locks the solution the way Across Lite does: the letters, read column by
+    // column without blocks, scrambled under a 4-digit code, and the checksum
+    // of the real letters in the header (`lockChecksum` overrides it).
+    std::optional<int> lockCode;
+    std::optional<quint16> lockChecksum;
 
     struct Section {
         QByteArray name;

@@ -134,18 +134,21 @@ QCoro::Task<> pickFiles(QWidget *context, QString libraryPath, KnownKeys knownKe
         co_return;
     if (const auto *files = std::get_if<AddFiles>(&*choice)) {
         const QStringList paths = files->paths;
-        ImportAction action = [paths, knownKeys](QString library, std::optional<QString> passphrase) {
+        const auto soFar = std::make_shared<ImportResult>();
+        ImportAction action = [paths, knownKeys, soFar](QString library, std::optional<QString> passphrase) {
             QList<ImportSource> sources;
             for (const QString &path : paths)
                 sources.append(ImportSource::fromPath(path));
-            return importSources(library, sources, knownKeys ? knownKeys() : QSet<QString>(), passphrase);
+            return importSources(library, sources, knownKeys ? knownKeys() : QSet<QString>(), passphrase,
+                                 soFar);
         };
         QCoro::Task<> run = runImport(screen, libraryPath, addingLabel(), action, rescan);
         co_await run;
     } else {
         const QString link = std::get<AddLink>(*choice).link;
-        ImportAction action = [link, knownKeys](QString library, std::optional<QString> passphrase) {
-            return importUrl(library, link, knownKeys ? knownKeys() : QSet<QString>(), passphrase);
+        const auto soFar = std::make_shared<ImportResult>();
+        ImportAction action = [link, knownKeys, soFar](QString library, std::optional<QString> passphrase) {
+            return importUrl(library, link, knownKeys ? knownKeys() : QSet<QString>(), passphrase, soFar);
         };
         QCoro::Task<> run =
             runImport(screen, libraryPath, QString::fromUtf8("Downloading\u2026"), action, rescan);
@@ -155,8 +158,9 @@ QCoro::Task<> pickFiles(QWidget *context, QString libraryPath, KnownKeys knownKe
 
 QCoro::Task<> addFiles(QWidget *context, QString libraryPath, QStringList paths, KnownKeys knownKeys,
                        std::function<void()> rescan) {
-    ImportAction action = [paths, knownKeys](QString library, std::optional<QString> passphrase) {
-        return importPaths(library, paths, knownKeys ? knownKeys() : QSet<QString>(), passphrase);
+    const auto soFar = std::make_shared<ImportResult>();
+    ImportAction action = [paths, knownKeys, soFar](QString library, std::optional<QString> passphrase) {
+        return importPaths(library, paths, knownKeys ? knownKeys() : QSet<QString>(), passphrase, soFar);
     };
     QCoro::Task<> run = runImport(context, libraryPath, addingLabel(), action, rescan);
     co_await run;

@@ -15,7 +15,8 @@ namespace wordlark {
 
 // One import: given the library folder and a passphrase (none at first), it
 // imports and gives the outcome. It may run several times in one import run,
-// once per passphrase tried, so it works out the library's known keys afresh.
+// once per passphrase tried, so it works out the library's known keys afresh
+// and carries on where the last attempt stopped (see ImportSoFar).
 using ImportAction =
     std::function<QCoro::Task<ImportResult>(QString libraryPath, std::optional<QString> passphrase)>;
 
