@@ -11,11 +11,18 @@
 // caps act as they would on the Internet.
 //
 // bench_relay_soak [--rooms N] [--joiners N] [--rate EDITS_PER_SECOND] [--seconds N]
+//                  [--attacks slow,keys,stuck,flood]
 //
-// One run on a shared 2-core machine (20 rooms of 1 + 7, 5 edits/s, 60 s):
-//   calm     delivered 294,000 of 294,000  p50 ... ms  p99 ... ms  relay peak ... MB
-//   hostile  delivered ...                 p50 ... ms  p99 ... ms  relay peak ... MB
-// (figures in the README's relay section).
+// One run on the shared 2-core build machine (load average about 15 from other
+// builds; relay, clients and attacker at nice -10), 20 rooms of 1 + 7, 5 edits/s,
+// 60 s, attacks slow,stuck,flood:
+//   run        expected  delivered   lost  dropped    p50 ms    p99 ms    peak MB     CPU    lag ms
+//   calm         294056     294056      0        0     13.33     64.47       16.3      8%       105
+//   hostile      294063     294063      0        0     21.89    490.86       49.5     10%       214
+// No honest frame was lost and no honest player dropped; the relay's memory
+// stayed under 50 MB while 60 joiners that never read were dropped at their
+// unsent-bytes cap. The latencies are dominated by the machine's load (the
+// event loop of a relay at 8% CPU waited up to 105 ms even in the calm run).
 #include "relay_load.h"
 
 #include <QCoreApplication>
@@ -81,24 +88,67 @@ QByteArray httpGet(quint16 port, const QByteArray &path) {
     return answer + socket.readAll();
 }
 
+// Reads the relay's event-loop lag gauge every few seconds without blocking
+// the honest clients, and keeps the worst value.
+class LagWatch : public QObject {
+public:
+    explicit LagWatch(quint16 adminPort) : m_port(adminPort) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(3000);
+    }
+    double worstMs() const { return m_worstMs; }
+
+private:
+    void poll() {
+        auto *socket = new QTcpSocket(this);
+        auto page = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::connected, socket,
+                [socket] { socket->write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, page] { *page += socket->readAll(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, page] {
+            static const QByteArray name = "\nwordlark_relay_event_loop_lag_seconds ";
+            const qsizetype at = page->indexOf(name);
+            if (at >= 0)
+                m_worstMs = std::max(m_worstMs,
+                                     page->mid(at + name.size(), 12).split('\n').first().toDouble() * 1000);
+            socket->deleteLater();
+        });
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    quint16 m_port;
+    QTimer m_timer;
+    double m_worstMs = 0;
+};
+
 // ---- The attack, run as a second process ---------------------------------
 
 class Attack : public QObject {
 public:
-    Attack(quint16 port, int seconds) : m_port(port), m_seconds(seconds) {}
+    // `kinds`: any of "slow", "keys", "stuck", "flood".
+    Attack(quint16 port, int seconds, const QStringList &kinds) : m_port(port), m_seconds(seconds) {
+        m_kinds = kinds;
+    }
 
     void start() {
         m_time.start();
-        for (int i = 0; i < kSlowHeads; ++i)
-            slowHead();
-        for (int i = 0; i < kSlowUploads; ++i)
-            slowUpload(i);
-        for (int i = 0; i < kManyKeyHosts; ++i)
-            manyKeyHost(i);
-        for (int i = 0; i < kStuckRooms; ++i)
-            stuckRoom(i);
+        if (m_kinds.contains(QLatin1String("slow"))) {
+            for (int i = 0; i < kSlowHeads; ++i)
+                slowHead();
+            for (int i = 0; i < kSlowUploads; ++i)
+                slowUpload(i);
+        }
+        if (m_kinds.contains(QLatin1String("keys"))) {
+            for (int i = 0; i < kManyKeyHosts; ++i)
+                manyKeyHost(i);
+        }
+        if (m_kinds.contains(QLatin1String("stuck"))) {
+            for (int i = 0; i < kStuckRooms; ++i)
+                stuckRoom(i);
+        }
         connect(&m_flood, &QTimer::timeout, this, [this] { flood(); });
-        m_flood.start(20);
+        if (m_kinds.contains(QLatin1String("flood")))
+            m_flood.start(20);
         connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
         m_tick.start(100);
         QTimer::singleShot(m_seconds * 1000, qApp, &QCoreApplication::quit);
@@ -277,6 +327,7 @@ private:
 
     quint16 m_port;
     int m_seconds;
+    QStringList m_kinds;
     QElapsedTimer m_time;
     QTimer m_flood;
     QTimer m_tick;
@@ -299,6 +350,7 @@ struct Options {
     int joiners = 7;
     double rate = 5;
     int seconds = 60;
+    QString attacks = QStringLiteral("slow,keys,stuck,flood");
 };
 
 struct Result {
@@ -309,6 +361,8 @@ struct Result {
     double p50Ms = 0;
     double p99Ms = 0;
     double peakMb = 0;
+    double cpuPercent = 0;
+    double worstLagMs = 0;
     QByteArray refusals;
     QString note;
 };
@@ -405,6 +459,15 @@ Result run(bool hostile, const Options &options) {
             return admitted == everyone;
         },
         60000);
+    // The host may hear of a joiner before the joiner reads its own answer.
+    waitFor(
+        [&] {
+            return std::all_of(rooms.begin(), rooms.end(), [](const RoomLoad &room) {
+                return std::all_of(room.joiners.begin(), room.joiners.end(),
+                                   [](const auto &joiner) { return joiner->isOpen(); });
+            });
+        },
+        10000);
     std::vector<LoadClient *> typists;
     for (RoomLoad &room : rooms) {
         for (auto &joiner : room.joiners) {
@@ -420,9 +483,9 @@ Result run(bool hostile, const Options &options) {
     QProcess attacker;
     if (hostile) {
         attacker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        attacker.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--hostile"), QString::number(port), QString::number(options.seconds + 4)});
+        attacker.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--hostile"), QString::number(port),
+                        QString::number(options.seconds + 4), options.attacks});
     }
 
     // Every joiner types `rate` edits a second, spread evenly over time.
@@ -449,8 +512,15 @@ Result run(bool hostile, const Options &options) {
     typing.start(5);
     waitFor([] { return false; }, 3000); // the attack gets going meanwhile
     windowStartUs = nowUs();
+    const double cpuBefore = cpuSeconds(relay.processId());
+    LagWatch lag(adminPort);
+    QElapsedTimer window;
+    window.start();
     waitFor([] { return false; }, options.seconds * 1000);
     windowEndUs = nowUs();
+    result.cpuPercent =
+        100.0 * (cpuSeconds(relay.processId()) - cpuBefore) / (double(window.elapsed()) / 1000.0);
+    result.worstLagMs = lag.worstMs();
     typing.stop();
     // What is still on its way arrives, or counts as lost.
     waitFor([&] { return delivered == sentInWindow * quint64(options.joiners); }, 5000);
@@ -486,10 +556,11 @@ void print(const char *name, const Result &result) {
         return;
     }
     std::printf(
-        "%-8s %10llu %10llu %6llu %8d %9.2f %9.2f %10.1f\n", name,
+        "%-8s %10llu %10llu %6llu %8d %9.2f %9.2f %10.1f %6.0f%% %9.0f\n", name,
         static_cast<unsigned long long>(result.expected), static_cast<unsigned long long>(result.delivered),
         static_cast<unsigned long long>(result.expected - std::min(result.expected, result.delivered)),
-        result.honestDropped, result.p50Ms, result.p99Ms, result.peakMb);
+        result.honestDropped, result.p50Ms, result.p99Ms, result.peakMb, result.cpuPercent,
+        result.worstLagMs);
 }
 
 } // namespace
@@ -502,7 +573,8 @@ int main(int argc, char *argv[]) {
     raiseFileLimit();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.value(1) == QLatin1String("--hostile")) {
-        Attack attack(quint16(arguments.value(2).toUInt()), arguments.value(3).toInt());
+        Attack attack(quint16(arguments.value(2).toUInt()), arguments.value(3).toInt(),
+                      arguments.value(4).split(QLatin1Char(',')));
         attack.start();
         return app.exec();
     }
@@ -518,11 +590,14 @@ int main(int argc, char *argv[]) {
             options.rate = value;
         else if (flag == QLatin1String("--seconds"))
             options.seconds = int(value);
+        else if (flag == QLatin1String("--attacks"))
+            options.attacks = arguments[i + 1];
     }
-    std::printf("Relay soak: %d rooms x (1 host + %d joiners), %.1f edits/s per joiner, %d s measured\n",
-                options.rooms, options.joiners, options.rate, options.seconds);
-    std::printf("%-8s %10s %10s %6s %8s %9s %9s %10s\n", "run", "expected", "delivered", "lost", "dropped",
-                "p50 ms", "p99 ms", "peak MB");
+    std::printf(
+        "Relay soak: %d rooms x (1 host + %d joiners), %.1f edits/s per joiner, %d s measured, attacks %s\n",
+        options.rooms, options.joiners, options.rate, options.seconds, qPrintable(options.attacks));
+    std::printf("%-8s %10s %10s %6s %8s %9s %9s %10s %7s %9s\n", "run", "expected", "delivered", "lost",
+                "dropped", "p50 ms", "p99 ms", "peak MB", "CPU", "lag ms");
     std::fflush(stdout);
     const Result calm = run(false, options);
     print("calm", calm);
