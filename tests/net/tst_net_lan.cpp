@@ -118,6 +118,7 @@ private slots:
 
     void silentLinksAreDroppedOnBothEnds();
     void unjoinedConnectionsHaveADeadline();
+    void floodOfSilentConnectionsIsCapped_data();
     void floodOfSilentConnectionsIsCapped();
     void infoRequestsAreRateLimited();
 };
@@ -647,40 +648,60 @@ void LanTest::unjoinedConnectionsHaveADeadline() {
     QCOMPARE(lan.host->players().size(), 2);
 }
 
+void LanTest::floodOfSilentConnectionsIsCapped_data() {
+    QTest::addColumn<bool>("upgraded");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("upgraded, no key offer") << true << 32;
+    QTest::newRow("no request") << false << 64;
+}
+
 void LanTest::floodOfSilentConnectionsIsCapped() {
+    QFETCH(bool, upgraded);
+    QFETCH(int, kept);
     LanGame lan;
     const QByteArray upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                "Sec-WebSocket-Version: 13\r\n\r\n";
-    int handled = 0; // upgraded or turned away
+    int settled = 0; // connected and, when it asks, upgraded; or turned away
     std::vector<std::unique_ptr<QTcpSocket>> flood;
-    for (int batch = 0; batch < 10; ++batch) {
-        for (int i = 0; i < 100; ++i) {
+    // In batches below the listen backlog, so no connection waits for a
+    // retried handshake.
+    for (int batch = 0; batch < 25; ++batch) {
+        for (int i = 0; i < 40; ++i) {
             auto socket = std::make_unique<QTcpSocket>();
             QTcpSocket *raw = socket.get();
-            connect(raw, &QTcpSocket::connected, raw, [raw, &upgrade] { raw->write(upgrade); });
-            connect(raw, &QTcpSocket::readyRead, raw, [raw, &handled] {
-                if (raw->peek(12) == "HTTP/1.1 101" && !raw->property("upgraded").toBool()) {
-                    raw->setProperty("upgraded", true);
-                    ++handled;
+            connect(raw, &QTcpSocket::connected, raw, [raw, &upgrade, &settled, upgraded] {
+                if (upgraded) {
+                    raw->write(upgrade);
+                } else {
+                    raw->setProperty("settled", true);
+                    ++settled;
                 }
             });
-            connect(raw, &QTcpSocket::disconnected, raw, [raw, &handled] {
-                if (!raw->property("upgraded").toBool())
-                    ++handled;
+            connect(raw, &QTcpSocket::readyRead, raw, [raw, &settled] {
+                if (raw->peek(12) == "HTTP/1.1 101" && !raw->property("settled").toBool()) {
+                    raw->setProperty("settled", true);
+                    ++settled;
+                }
+            });
+            connect(raw, &QTcpSocket::disconnected, raw, [raw, &settled] {
+                if (!raw->property("settled").toBool()) {
+                    raw->setProperty("settled", true);
+                    ++settled;
+                }
             });
             raw->connectToHost(QHostAddress::LocalHost, lan.port());
             flood.push_back(std::move(socket));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(handled, int(flood.size()), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(settled, int(flood.size()), 30000);
     }
-    // The host keeps only a few connections that have not joined.
+    // The host keeps only a few of them.
     const auto stillOpen = [&] {
         return std::count_if(flood.begin(), flood.end(), [](const auto &socket) {
             return socket->state() == QAbstractSocket::ConnectedState;
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(stillOpen() <= 32, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(stillOpen() <= kept, 10000);
     QVERIFY(stillOpen() > 0);
 
     // A player still joins and plays at once.
