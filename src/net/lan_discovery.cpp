@@ -281,7 +281,7 @@ void GameBrowser::sweep() {
 }
 
 void GameBrowser::readSubnets() {
-    m_subnets = m_settings.subnets.value_or(localSubnets());
+    m_subnets = m_settings.subnets ? *m_settings.subnets : localSubnets();
 }
 
 bool GameBrowser::isNearby(const QHostAddress &sender) const {
