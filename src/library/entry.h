@@ -19,7 +19,7 @@ struct Entry {
     QString copyright;
     QString size; // for example "15×15"; "" without a readable playable file
     std::optional<QDate> date;
-    std::optional<QString> puzPath; // .puz or .ipuz
+    std::optional<QString> puzPath; // .puz, .ipuz or .jpz
     std::optional<QString> pdfPath;
     std::optional<QString> officialPdfPath; // the print edition
     std::optional<QByteArray> puzBytes;     // only for a puzzle received from a host

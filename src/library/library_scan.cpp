@@ -81,7 +81,8 @@ QList<Entry> _group(const QStringList &paths) {
             continue;
         const QString extension = name.mid(dot + 1).toLower();
         const bool puz = extension == QLatin1String("puz");
-        const bool ipuz = extension == QLatin1String("ipuz");
+        // Documents converted when read; any .puz of the stem wins over them.
+        const bool ipuz = extension == QLatin1String("ipuz") || extension == QLatin1String("jpz");
         const bool pdf = extension == QLatin1String("pdf");
         if (!puz && !ipuz && !pdf)
             continue;

@@ -1,11 +1,12 @@
 #include "library/puzzle_import.h"
 
+#include "archive/aes_zip.h"
+#include "archive/zip_archive.h"
 #include "base/errors.h"
-#include "library/aes_zip.h"
 #include "library/safe_file_stem.h"
-#include "library/zip_archive.h"
 #include "puzzle/clean_text.h"
 #include "puzzle/ipuz_to_puz.h"
+#include "puzzle/jpz_to_puz.h"
 #include "puzzle/puz_file.h"
 #include "puzzle/read_crossword_file.h"
 #include "sources/download.h"
@@ -88,17 +89,30 @@ std::optional<QString> _savePuz(const LibraryStore &store, const QByteArray &byt
     return relative;
 }
 
-std::optional<QString> _saveIpuz(const LibraryStore &store, const QByteArray &bytes, const QString &stem,
-                                 ImportResult &result, const QString &name,
-                                 const QString &folder = kAddedFolder) {
+// Saves a document that is converted to .puz (.ipuz or .jpz).
+std::optional<QString> _saveConverted(const LibraryStore &store, const QByteArray &bytes, const QString &stem,
+                                      ImportResult &result, const QString &name, const QString &folder,
+                                      QByteArray (*convert)(const QByteArray &, const QString &)) {
     QByteArray converted;
     try {
-        converted = ipuzToPuz(bytes);
+        converted = convert(bytes, {});
     } catch (const FormatError &error) {
         result.skip(name, error.message());
         return std::nullopt;
     }
     return _savePuz(store, converted, stem, result, name, folder);
+}
+
+std::optional<QString> _saveIpuz(const LibraryStore &store, const QByteArray &bytes, const QString &stem,
+                                 ImportResult &result, const QString &name,
+                                 const QString &folder = kAddedFolder) {
+    return _saveConverted(store, bytes, stem, result, name, folder, ipuzToPuz);
+}
+
+std::optional<QString> _saveJpz(const LibraryStore &store, const QByteArray &bytes, const QString &stem,
+                                ImportResult &result, const QString &name,
+                                const QString &folder = kAddedFolder) {
+    return _saveConverted(store, bytes, stem, result, name, folder, jpzToPuz);
 }
 
 // Imports the crosswords of an archive, and at depth 0 those of the archives
@@ -138,7 +152,7 @@ QCoro::Task<> _importZip(LibraryStore store, QByteArray bytes, QString name, Imp
                         _importZip(store, inner, base, soFar, passphrase, entryId, depth + 1);
                     co_await innerImport;
                 }
-            } else if (endsWith(lower, ".puz") || endsWith(lower, ".ipuz")) {
+            } else if (endsWith(lower, ".puz") || endsWith(lower, ".ipuz") || endsWith(lower, ".jpz")) {
                 const bool puz = endsWith(lower, ".puz");
                 const qint64 limit = puz ? kMaxImportedPuz : kMaxImportedIpuz;
                 if (entry.size > limit) {
@@ -148,8 +162,10 @@ QCoro::Task<> _importZip(LibraryStore store, QByteArray bytes, QString name, Imp
                     taken = true;
                     if (puz)
                         _savePuz(store, data, _stem(base), result, base);
-                    else
+                    else if (endsWith(lower, ".ipuz"))
                         _saveIpuz(store, data, _stem(base), result, base);
+                    else
+                        _saveJpz(store, data, _stem(base), result, base);
                 }
             }
         } catch (const FormatError &error) {
@@ -208,11 +224,13 @@ QCoro::Task<ImportResult> importSources(QString libraryPath, QList<ImportSource>
                     _savePuz(store, source.read(), _stem(source.name), result, source.name);
                 else
                     result.skip(source.name, tooLargeForCrossword());
-            } else if (endsWith(lower, ".ipuz")) {
-                if (length <= kMaxImportedIpuz)
+            } else if (endsWith(lower, ".ipuz") || endsWith(lower, ".jpz")) {
+                if (length > kMaxImportedIpuz)
+                    result.skip(source.name, tooLargeForCrossword());
+                else if (endsWith(lower, ".ipuz"))
                     _saveIpuz(store, source.read(), _stem(source.name), result, source.name);
                 else
-                    result.skip(source.name, tooLargeForCrossword());
+                    _saveJpz(store, source.read(), _stem(source.name), result, source.name);
             } else if (endsWith(lower, ".zip")) {
                 if (length <= kMaxArchiveSize) {
                     QCoro::Task<> archive =
@@ -274,7 +292,9 @@ QCoro::Task<ImportResult> importUrl(QString libraryPath, QString link, QSet<QStr
     const LibraryStore store(libraryPath);
     soFar = startedRun(std::move(soFar), knownKeys);
     ImportResult &result = *soFar;
-    if (_isZip(downloaded.bytes)) {
+    if (looksLikeJpz(downloaded.bytes)) { // zipped or not
+        _saveJpz(store, downloaded.bytes, _stem(name), result, name);
+    } else if (_isZip(downloaded.bytes)) {
         QCoro::Task<> archive =
             _importZip(store, downloaded.bytes, name, soFar, passphrase, QStringLiteral("0"));
         co_await archive;
@@ -297,6 +317,8 @@ std::optional<QString> savePuzzleBytes(const LibraryStore &store, const QByteArr
         return _savePuz(store, bytes, stem, result, name, folder);
     if (looksLikeIpuz(bytes))
         return _saveIpuz(store, bytes, stem, result, name, folder);
+    if (looksLikeJpz(bytes))
+        return _saveJpz(store, bytes, stem, result, name, folder);
     result.skip(name, QStringLiteral("not a crossword file"));
     return std::nullopt;
 }

@@ -17,7 +17,7 @@ namespace wordlark {
 
 // Size limits of imported files, in bytes; a size equal to a limit is accepted.
 inline constexpr qint64 kMaxImportedPuz = 1048576;
-inline constexpr qint64 kMaxImportedIpuz = 2097152;
+inline constexpr qint64 kMaxImportedIpuz = 2097152; // .jpz too
 inline constexpr qint64 kMaxImportedPdf = 52428800;
 
 // The outcome of one import run.

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "puzzle/ipuz_to_puz.h"
+#include "puzzle/jpz_to_puz.h"
 
 #include <QFile>
 
@@ -31,8 +32,11 @@ QByteArray readBoundedFile(const QString &path, qint64 limit) {
 }
 
 QByteArray readCrosswordFile(const QString &path) {
-    if (path.toLower().endsWith(QLatin1String(".ipuz")))
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".ipuz")))
         return ipuzToPuz(readBoundedFile(path, kMaxIpuzSize));
+    if (lower.endsWith(QLatin1String(".jpz")))
+        return jpzToPuz(readBoundedFile(path, kMaxJpzSize));
     return readBoundedFile(path, kPuzLimit);
 }
 

@@ -5,7 +5,7 @@
 
 namespace wordlark {
 
-// The .puz bytes of a puzzle file, converting .ipuz documents. Throws
+// The .puz bytes of a puzzle file, converting .ipuz and .jpz documents. Throws
 // UserError when the file cannot be read and FormatError when its contents
 // cannot be turned into a puzzle.
 QByteArray readCrosswordFile(const QString &path);

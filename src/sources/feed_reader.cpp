@@ -177,7 +177,8 @@ FeedItem readItem(const Node &item, bool atom, const QUrl &base) {
 
 bool endsWithCrosswordExtension(const QString &text) {
     const QString lower = text.toLower();
-    return lower.endsWith(QLatin1String(".puz")) || lower.endsWith(QLatin1String(".ipuz"));
+    return lower.endsWith(QLatin1String(".puz")) || lower.endsWith(QLatin1String(".ipuz")) ||
+           lower.endsWith(QLatin1String(".jpz"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "puzzle/ipuz_to_puz.h"
+#include "puzzle/jpz_to_puz.h"
 #include "puzzle/puz_file.h"
 #include "sources/catalog_fetch.h"
 #include "sources/download.h"
@@ -77,8 +78,9 @@ QByteArray _asPuz(const QByteArray &bytes, const QString &credit) {
         PuzFile::parse(bytes);
         return bytes;
     }
-    if (looksLikeIpuz(bytes)) {
-        QByteArray converted = ipuzToPuz(bytes, credit);
+    const bool ipuz = looksLikeIpuz(bytes);
+    if (ipuz || looksLikeJpz(bytes)) {
+        QByteArray converted = ipuz ? ipuzToPuz(bytes, credit) : jpzToPuz(bytes, credit);
         PuzFile::parse(converted);
         return converted;
     }

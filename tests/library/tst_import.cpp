@@ -1,5 +1,5 @@
+#include "archive/aes_zip.h"
 #include "base/errors.h"
-#include "library/aes_zip.h"
 #include "library/puzzle_import.h"
 #include "puzzle/puz_file.h"
 #include "testsupport/fixture_file.h"
@@ -53,6 +53,18 @@ QByteArray ipuz(const QByteArray &title = "From ipuz", qsizetype padTo = 0) {
     return document;
 }
 
+// A 2 × 2 .jpz crossword titled `title`.
+QByteArray jpz(const QByteArray &title) {
+    return "<crossword-compiler><rectangular-puzzle><metadata><title>" + title +
+           "</title></metadata><crossword><grid width=\"2\" height=\"2\">"
+           "<cell x=\"1\" y=\"1\" solution=\"J\" number=\"1\"/><cell x=\"2\" y=\"1\" solution=\"P\" "
+           "number=\"2\"/>"
+           "<cell x=\"1\" y=\"2\" solution=\"Z\" number=\"3\"/><cell x=\"2\" y=\"2\" solution=\"X\"/></grid>"
+           "<clues><title>Across</title><clue number=\"1\">a</clue><clue number=\"3\">b</clue></clues>"
+           "<clues><title>Down</title><clue number=\"1\">c</clue><clue number=\"2\">d</clue></clues>"
+           "</crossword></rectangular-puzzle></crossword-compiler>";
+}
+
 ImportSource fakeSource(const QString &name, qint64 length, const QByteArray &bytes) {
     return ImportSource{
         .name = name, .length = [length] { return length; }, .read = [bytes] { return bytes; }};
@@ -94,6 +106,27 @@ private slots:
         QCOMPARE(converted.title(), QStringLiteral("From ipuz"));
         QVERIFY(result.keys.contains(converted.key()));
         QCOMPARE(result.keys.size(), 2);
+    }
+
+    // .jpz files, plain or zipped, picked or inside an archive, are converted
+    // like .ipuz files.
+    void importsJpzFiles() {
+        TempFolder library;
+        TempFolder picked;
+        const QStringList paths{picked.write("Plain.jpz", jpz("Plain")),
+                                picked.write("Zipped.JPZ", ZipBuilder().add("p.xml", jpz("Zipped")).build()),
+                                picked.write("box.zip", ZipBuilder()
+                                                            .add("Inner.jpz", jpz("Inner"))
+                                                            .add("Broken.jpz", "<crossword-compiler/>")
+                                                            .build())};
+        const ImportResult result = test::runTask(importPaths(library.path(), paths, {}, std::nullopt));
+        QCOMPARE(result.skipped,
+                 QStringList{"Broken.jpz: Not a crossword (only .jpz crosswords are supported)"});
+        QCOMPARE(library.files(), (QStringList{"Added/Inner.puz", "Added/Plain.puz", "Added/Zipped.puz"}));
+        const PuzFile zipped = PuzFile::parse(library.read("Added/Zipped.puz"));
+        QCOMPARE(zipped.title(), QStringLiteral("Zipped"));
+        QCOMPARE(zipped.answers(), QStringList({"J", "P", "Z", "X"}));
+        QCOMPARE(zipped.clues(), QStringList({"a", "c", "d", "b"}));
     }
 
     void appliesSizeLimits_data() {

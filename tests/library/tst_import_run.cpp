@@ -1,8 +1,8 @@
 // Import runs on screen: progress, passphrase retries, failures and the summary notice.
 #include "app/ui/notice_overlay.h"
+#include "archive/aes_zip.h"
 #include "base/errors.h"
 #include "dialog_driver.h"
-#include "library/aes_zip.h"
 #include "library/ui/add_puzzles_dialog.h"
 #include "library/ui/file_pickers.h"
 #include "library/ui/import_run.h"

@@ -80,6 +80,22 @@ private slots:
         QCOMPARE(entries[0].key, std::optional<QString>(PuzFile::parse(converted).key()));
     }
 
+    void readsJpzEntries() {
+        TempFolder folder;
+        folder.write(
+            "d.jpz",
+            "<crossword-compiler><rectangular-puzzle><metadata><title>From jpz</title></metadata>"
+            "<crossword><grid width=\"2\" height=\"1\"><cell x=\"1\" y=\"1\" solution=\"O\" number=\"1\"/>"
+            "<cell x=\"2\" y=\"1\" solution=\"K\"/></grid><clues><title>Across</title>"
+            "<clue number=\"1\">Fine</clue></clues></crossword></rectangular-puzzle></crossword-compiler>");
+        folder.write("e.jpz", "<crossword-compiler>broken");
+        const QList<Entry> entries = scan(folder.path());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].title, QStringLiteral("From jpz"));
+        QCOMPARE(entries[0].size, QStringLiteral("2\u00d71"));
+        QCOMPARE(PuzFile::parse(entries[0].readPuz()).clues(), QStringList{"Fine"});
+    }
+
     void missingFolderIsEmpty() {
         TempFolder folder;
         QVERIFY(scan(folder.filePath(QStringLiteral("nowhere"))).isEmpty());

@@ -1,6 +1,6 @@
+#include "archive/aes_zip.h"
+#include "archive/zip_archive.h"
 #include "base/errors.h"
-#include "library/aes_zip.h"
-#include "library/zip_archive.h"
 #include "testsupport/fixture_file.h"
 #include "testsupport/zip_builder.h"
 

@@ -212,6 +212,10 @@ private slots:
                                   << "https://puzzles.example/files/x.ipuz";
         QTest::newRow("upper-case extension") << "http://a.example/X.IPUZ"
                                               << "http://a.example/X.IPUZ";
+        QTest::newRow(".jpz") << "https://a.example/x.jpz"
+                              << "https://a.example/x.jpz";
+        QTest::newRow(".jpz file parameter") << "https://a.example/dl/get.php?file=Daily.JPZ"
+                                             << "https://a.example/dl/Daily.JPZ";
         QTest::newRow("spaces around") << "  /x.puz  "
                                        << "https://puzzles.example/x.puz";
         QTest::newRow("file parameter") << "https://a.example/dl/get.php?file=Daily.ipuz"

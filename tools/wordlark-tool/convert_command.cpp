@@ -3,6 +3,7 @@
 #include "base/atomic_write.h"
 #include "base/errors.h"
 #include "puzzle/ipuz_to_puz.h"
+#include "puzzle/jpz_to_puz.h"
 #include "puzzle/read_crossword_file.h"
 
 #include <exception>
@@ -12,7 +13,9 @@ namespace wordlark::tool {
 int runConvert(const QString &input, const QString &output, QTextStream &err) {
     QByteArray puz;
     try {
-        puz = ipuzToPuz(readBoundedFile(input, kMaxIpuzSize));
+        puz = input.toLower().endsWith(QLatin1String(".jpz"))
+                  ? jpzToPuz(readBoundedFile(input, kMaxJpzSize))
+                  : ipuzToPuz(readBoundedFile(input, kMaxIpuzSize));
     } catch (const Error &error) {
         err << error.message() << '\n';
         return 1;

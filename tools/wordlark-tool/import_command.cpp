@@ -1,8 +1,8 @@
 #include "import_command.h"
 
+#include "archive/aes_zip.h"
 #include "base/errors.h"
 #include "base/run_task.h"
-#include "library/aes_zip.h"
 #include "library/library_scan.h"
 #include "library/puzzle_import.h"
 

@@ -18,7 +18,7 @@ namespace {
 int usage(QTextStream &err) {
     err << "Usage: wordlark-tool info FILE...\n"
            "       wordlark-tool pdf IN OUT.pdf [--date LABEL]\n"
-           "       wordlark-tool convert IN.ipuz OUT.puz\n"
+           "       wordlark-tool convert IN.ipuz|IN.jpz OUT.puz\n"
            "       wordlark-tool scan FOLDER\n"
            "       wordlark-tool import FOLDER PATH... [--passphrase TEXT]\n"
            "       wordlark-tool host FILE --global [--name NAME]\n"

@@ -9,7 +9,7 @@ FilePickers FilePickers::platform() {
     pickers.openPuzzleFiles = [](QWidget *parent) {
         return QFileDialog::getOpenFileNames(
             parent, QStringLiteral("Add puzzles"), QString(),
-            QStringLiteral("Puzzles and archives (*.puz *.ipuz *.pdf *.zip)"));
+            QStringLiteral("Puzzles and archives (*.puz *.ipuz *.jpz *.pdf *.zip)"));
     };
     pickers.pickFolder = [](QWidget *parent, const QString &startFolder) {
         return QFileDialog::getExistingDirectory(parent, QStringLiteral("Puzzles folder"), startFolder);

@@ -1,4 +1,4 @@
-#include "library/aes_zip.h"
+#include "archive/aes_zip.h"
 
 #include "base/errors.h"
 

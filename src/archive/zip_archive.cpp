@@ -1,7 +1,7 @@
-#include "library/zip_archive.h"
+#include "archive/zip_archive.h"
 
+#include "archive/aes_zip.h"
 #include "base/errors.h"
-#include "library/aes_zip.h"
 
 #include <QtEndian>
 
