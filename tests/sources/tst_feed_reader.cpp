@@ -282,12 +282,16 @@ private slots:
     }
 
     void survivesMutatedDocuments() {
-        const QByteArray seed = R"(<rss><channel><title>T</title><item><title>A</title>
+        const QList<QByteArray> seeds{
+            R"(<rss><channel><title>T</title><item><title>A</title>
 <enclosure url="a.puz"/><description>&lt;a href="b.puz"&gt;</description><pubDate>5 Mar 2024</pubDate></item>
-</channel></rss>)";
+</channel></rss>)",
+            // Undeclared prefixes, on elements and attributes alike.
+            R"(<rdf:RDF><item><dc:title>A</dc:title><dc:date>2024-03-05T23:30Z</dc:date><x:enclosure x:url="c.jpz"/>
+<content:encoded><![CDATA[<a href="d.ipuz">]]></content:encoded></item></rdf:RDF>)"};
         QRandomGenerator random(7);
         for (int round = 0; round < 2000; ++round) {
-            QByteArray bytes = seed;
+            QByteArray bytes = seeds.at(round % seeds.size());
             for (int k = 0; k < 6; ++k)
                 bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
             if (round % 3 == 0)

@@ -7,6 +7,7 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/run_task.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/zip_builder.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -237,6 +238,30 @@ private slots:
         const PuzFile saved = PuzFile::parse(f.library.read(file));
         QCOMPARE(saved.title(), QStringLiteral("Tiny"));
         QVERIFY2(saved.notes().contains(QStringLiteral("By Ann for all")), qPrintable(saved.notes()));
+    }
+
+    // A feed item's .jpz, zipped as publishers serve it, is converted with its credit.
+    void zippedJpzIsSavedAsPuz() {
+        Fixture f;
+        const QByteArray jpz =
+            "<crossword-compiler><rectangular-puzzle><metadata><title>Jpz day</title></metadata><crossword>"
+            "<grid width=\"2\" height=\"2\"><cell x=\"1\" y=\"1\" solution=\"O\" number=\"1\"/>"
+            "<cell x=\"2\" y=\"1\" solution=\"N\" number=\"2\"/><cell x=\"1\" y=\"2\" solution=\"E\" "
+            "number=\"3\"/>"
+            "<cell x=\"2\" y=\"2\" type=\"block\"/></grid><clues><title>Across</title><clue "
+            "number=\"1\">One</clue>"
+            "</clues></crossword></rectangular-puzzle></crossword-compiler>";
+        f.server.serve("/p/day.jpz", HttpResponse::text(test::ZipBuilder().add("day.xml", jpz).build()));
+        f.entries = {{"Item", "/p/day.jpz", f.clock.now().addSecs(-60), "By Bo"}};
+        f.serveFeed(f.entries);
+        f.publish(
+            {makeSource(QStringLiteral("feed"), SourceKind::rss, f.server.url(QStringLiteral("/feed.xml")))});
+        QCOMPARE(f.check().added, 1);
+        const QString file = QStringLiteral("Sources/Source feed/2024-03-05 - Jpz day.puz");
+        QCOMPARE(f.library.files(), QStringList{file});
+        const PuzFile saved = PuzFile::parse(f.library.read(file));
+        QCOMPARE(saved.answers(), QStringList({"O", "N", "E", ""}));
+        QCOMPARE(saved.notes(), QStringLiteral("By Bo"));
     }
 
     void htmlBehindPuzzleLinkIsSkippedOnce() {
