@@ -153,10 +153,14 @@ private slots:
     void zonedDatesKeepTheirWrittenDay() {
         QFETCH(QString, text);
         QFETCH(QDate, day);
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
         const QByteArray saved = qgetenv("TZ");
         qputenv("TZ", "Europe/Berlin");
         const auto date = parseFeedDate(text);
-        qputenv("TZ", saved);
+        if (hadZone)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
         QVERIFY2(date, qPrintable(text));
         QCOMPARE(date->date(), day);
     }
