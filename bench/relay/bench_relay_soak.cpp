@@ -13,16 +13,23 @@
 // bench_relay_soak [--rooms N] [--joiners N] [--rate EDITS_PER_SECOND] [--seconds N]
 //                  [--attacks slow,keys,stuck,flood]
 //
-// One run on the shared 2-core build machine (load average about 15 from other
+// Runs on the shared 2-core build machine (load average 12 to 15 from other
 // builds; relay, clients and attacker at nice -10), 20 rooms of 1 + 7, 5 edits/s,
-// 60 s, attacks slow,stuck,flood:
+// 60 s measured. With every attack, on a relay that parses host messages in
+// linear time:
 //   run        expected  delivered   lost  dropped    p50 ms    p99 ms    peak MB     CPU    lag ms
+//   calm         294021     294021      0        0      4.90     60.46       16.3      9%        87
+//   hostile      294007     294007      0        0     11.28    144.35       67.6     12%       167
+// Without the many-key frames (attacks slow,stuck,flood):
 //   calm         294056     294056      0        0     13.33     64.47       16.3      8%       105
 //   hostile      294063     294063      0        0     21.89    490.86       49.5     10%       214
 // No honest frame was lost and no honest player dropped; the relay's memory
-// stayed under 50 MB while 60 joiners that never read were dropped at their
-// unsent-bytes cap. The latencies are dominated by the machine's load (the
-// event loop of a relay at 8% CPU waited up to 105 ms even in the calm run).
+// stayed under 70 MB while joiners that never read were dropped at their
+// unsent-bytes cap and wrong room codes were slowed down. Honest p99 rose 2.4
+// and 7.6 times; the latencies are dominated by the machine's load (the event
+// loop of a relay at 9% CPU waited up to 105 ms even in the calm runs). On a
+// relay whose host messages are parsed in quadratic time, the first many-key
+// frame stalled it for the rest of the run.
 #include "relay_load.h"
 
 #include <QCoreApplication>
