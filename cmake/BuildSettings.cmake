@@ -5,6 +5,7 @@ set(WORDLARK_STORE "" CACHE STRING "Distribution channel: direct, play, microsof
 set(WORDLARK_SITE_URL "https://wordlark.example" CACHE STRING "Base address of the maker's web site")
 set(WORDLARK_RELAY_URL "wss://relay.wordlark.example" CACHE STRING "Address of the relay server")
 set(WORDLARK_SUPPORT_MAIL "support@wordlark.example" CACHE STRING "Mail address for problem reports")
+set(WORDLARK_SUPPORT_SUBJECT "WORDLARK problem report" CACHE STRING "Subject of problem reports")
 set(WORDLARK_PATREON_URL "https://patreon.example/wordlark" CACHE STRING "The maker's Patreon page")
 set(WORDLARK_KOFI_URL "https://ko-fi.example/wordlark" CACHE STRING "The maker's Ko-fi page")
 set(WORDLARK_STORE_PAGE_URL "https://store.wordlark.example/app" CACHE STRING "The store listing of this build")

@@ -2,6 +2,9 @@
 
 #include "wordlark/build_settings.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 namespace wordlark::services {
 
 namespace {
@@ -47,6 +50,15 @@ QString rulesUrl() {
 }
 QString supportMail() {
     return QString::fromUtf8(build::kSupportMail);
+}
+QString problemReportUrl() {
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), QString::fromUtf8(build::kSupportSubject));
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(supportMail());
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
 }
 QString patreonUrl() {
     return QString::fromUtf8(build::kPatreonUrl);

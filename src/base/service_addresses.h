@@ -18,6 +18,8 @@ QString supportersUrl();  // supporters document
 QString privacyUrl();
 QString rulesUrl();
 QString supportMail();
+// A mail to the support address with the subject of problem reports.
+QString problemReportUrl();
 QString patreonUrl();
 QString kofiUrl();
 QString storePageUrl();

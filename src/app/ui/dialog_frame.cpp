@@ -47,6 +47,8 @@ DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &ico
     }
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, this);
+        // Titles may quote names and titles from outside.
+        heading->setTextFormat(Qt::PlainText);
         heading->setProperty("role", QStringLiteral("title"));
         heading->setFont(uiFont(22, QFont::DemiBold));
         heading->setAlignment(titleAlignment);
@@ -74,6 +76,10 @@ QLabel *DialogFrame::addMessage(const QString &text, Qt::Alignment alignment) {
 }
 
 QPushButton *DialogFrame::addAction(const QString &label, ActionKind kind, int result) {
+    return addAction(label, kind, [this, result] { done(result); });
+}
+
+QPushButton *DialogFrame::addAction(const QString &label, ActionKind kind, std::function<void()> action) {
     auto *button = new QPushButton(label, this);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
@@ -81,7 +87,7 @@ QPushButton *DialogFrame::addAction(const QString &label, ActionKind kind, int r
         style::setVariant(button, "filled");
         button->setDefault(true);
     }
-    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    connect(button, &QPushButton::clicked, this, std::move(action));
     m_actions->addWidget(button);
     return button;
 }

@@ -32,6 +32,8 @@ public:
     // Adds an action button at the end of the row; pressing it closes the
     // dialog with `result`. A filled action is the default button.
     QPushButton *addAction(const QString &label, ActionKind kind, int result = QDialog::Rejected);
+    // Adds a button to the row that runs `action` and leaves the dialog open.
+    QPushButton *addAction(const QString &label, ActionKind kind, std::function<void()> action);
 
     // Whether Escape closes the dialog with nothing (it does by default).
     void setDismissible(bool dismissible);

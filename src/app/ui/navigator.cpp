@@ -19,6 +19,15 @@ void setAppNavigator(Navigator *navigator) {
     theNavigator() = navigator;
 }
 
+Navigator *navigatorOf(const QWidget *widget) {
+    for (QWidget *parent = widget ? widget->parentWidget() : nullptr; parent;
+         parent = parent->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(parent))
+            return navigator;
+    }
+    return appNavigator();
+}
+
 void goBack() {
     if (Navigator *navigator = appNavigator())
         navigator->maybePop();

@@ -57,6 +57,9 @@ private:
 Navigator *appNavigator();
 void setAppNavigator(Navigator *navigator);
 
+// The navigator that holds `widget`, else the application's.
+Navigator *navigatorOf(const QWidget *widget);
+
 // Asks the application's navigator to close the top page if it may.
 void goBack();
 

@@ -22,6 +22,7 @@ constexpr char16_t kVisibility = 0xe8f4;
 constexpr char16_t kListBulleted = 0xe241;
 constexpr char16_t kMoreVert = 0xe5d4;
 constexpr char16_t kInfoOutline = 0xe88f;
+constexpr char16_t kGroup = 0xe7ef;
 
 QString scopeName(Scope scope) {
     switch (scope) {
@@ -40,13 +41,16 @@ QString scopeName(Scope scope) {
 SolverHeader::SolverHeader(bool compact, QWidget *parent)
     : QWidget(parent), m_compact(compact),
       m_back(new HeaderIcon(icons::kArrowBack, QStringLiteral("Back to library"), this)),
-      m_title(new ElidedText(1, this)), m_subtitle(new ElidedText(1, this)) {
+      m_title(new ElidedText(1, this)), m_subtitle(new ElidedText(1, this)),
+      m_players(new HeaderIcon(kGroup, QStringLiteral("Players"), this)) {
     setObjectName(compact ? QStringLiteral("compactHeader") : QStringLiteral("wideHeader"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(compact ? 4 : 10, compact ? 6 : 10, compact ? 4 : 14, compact ? 6 : 10);
     row->setSpacing(compact ? 2 : 6);
     connect(m_back, &QToolButton::clicked, this, &SolverHeader::back);
+    m_players->setObjectName(QStringLiteral("playersButton"));
+    connect(m_players, &QToolButton::clicked, this, &SolverHeader::players);
     row->addWidget(m_back);
     if (!compact) {
         row->addSpacing(2);
@@ -81,6 +85,7 @@ SolverHeader::SolverHeader(bool compact, QWidget *parent)
         m_reveal->setPopupMode(QToolButton::InstantPopup);
         row->addWidget(m_check);
         row->addWidget(m_reveal);
+        row->addWidget(m_players);
         auto *info = new HeaderIcon(kInfoOutline, QStringLiteral("Puzzle info"), this);
         auto *help =
             new HeaderIcon(icons::kHelpOutline, QStringLiteral("How to play: clues, Pencil and Rebus"), this);
@@ -95,6 +100,7 @@ SolverHeader::SolverHeader(bool compact, QWidget *parent)
         m_clues = new HeaderIcon(kListBulleted, QStringLiteral("Clues"), this);
         connect(m_clues, &QToolButton::clicked, this, &SolverHeader::clues);
         row->addWidget(m_clues);
+        row->addWidget(m_players);
         auto *more = new HeaderIcon(kMoreVert, QStringLiteral("More"), this);
         m_more = new QMenu(more);
         connect(m_more, &QMenu::aboutToHide, this, &SolverHeader::menuClosed, Qt::QueuedConnection);
@@ -103,6 +109,7 @@ SolverHeader::SolverHeader(bool compact, QWidget *parent)
         row->addWidget(more);
     }
     setAssists(false);
+    setPlayers(1, false);
     if (compact)
         fillMore();
 }
@@ -173,6 +180,11 @@ void SolverHeader::setAssists(bool on) {
     }
     if (m_more && changed)
         fillMore();
+}
+
+void SolverHeader::setPlayers(int count, bool shared) {
+    m_players->setCount(count);
+    m_players->setHighlighted(shared);
 }
 
 void SolverHeader::paintEvent(QPaintEvent *) {

@@ -32,6 +32,8 @@ public:
     void setTime(const std::optional<QString> &time);
     // Whether Check and Reveal are offered.
     void setAssists(bool on);
+    // The Players button's badge: everyone in the game, green while shared.
+    void setPlayers(int count, bool shared);
 
     QString title() const;
     QString subtitle() const;
@@ -42,6 +44,7 @@ public:
     QMenu *moreMenu() const { return m_more; }
     HeaderIcon *backButton() const { return m_back; }
     HeaderIcon *cluesButton() const { return m_clues; }
+    HeaderIcon *playersButton() const { return m_players; }
 
 signals:
     void back();
@@ -50,6 +53,7 @@ signals:
     void help();
     void settings();
     void clues();
+    void players();
     // A menu closed (after its action, if any).
     void menuClosed();
 
@@ -71,6 +75,7 @@ private:
     HeaderIcon *m_check = nullptr;
     HeaderIcon *m_reveal = nullptr;
     HeaderIcon *m_clues = nullptr;
+    HeaderIcon *m_players;
     QMenu *m_more = nullptr;
 };
 

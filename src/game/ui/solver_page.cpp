@@ -20,7 +20,10 @@
 #include "game/ui/rebus_dialog.h"
 #include "game/ui/solver_header.h"
 #include "game/ui/solver_settings_dialog.h"
+#include "net/client_session.h"
 #include "net/shown_names.h"
+#include "net/solver_sharing.h"
+#include "net/ui/people_dialog.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -59,6 +62,14 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     m_state = std::make_unique<SolverState>(puzzle, entry.stem, settings, *m_options.clock,
                                             m_options.progressFolder);
     Game &theGame = m_state->game();
+    SolverSharing::Options sharingOptions;
+    if (entry.puzPath || entry.puzBytes)
+        sharingOptions.readPuz = [entry] { return entry.readPuz(); };
+    sharingOptions.host = m_options.host;
+    sharingOptions.confirm = [this](const Question &question) {
+        return confirm(question.title, question.message, question.confirmLabel);
+    };
+    m_sharing = new SolverSharing(settings, theGame, std::move(sharingOptions), this);
 
     m_wideHeader = new SolverHeader(false, this);
     m_compactHeader = new SolverHeader(true, this);
@@ -101,7 +112,11 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     column->addLayout(body, 1);
 
     for (SolverHeader *header : {m_wideHeader, m_compactHeader}) {
-        connect(header, &SolverHeader::back, this, [] { goBack(); });
+        connect(header, &SolverHeader::back, this, [this] {
+            if (Navigator *navigator = navigatorOf(this))
+                navigator->maybePop();
+        });
+        connect(header, &SolverHeader::players, this, &SolverPage::showPeople);
         connect(header, &SolverHeader::assist, this, &SolverPage::assist);
         connect(header, &SolverHeader::info, this, &SolverPage::showInfo);
         connect(header, &SolverHeader::help, this, &SolverPage::showHelp);
@@ -164,14 +179,10 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     });
     connect(&theGame, &Game::changed, this, &SolverPage::_changed);
     connect(&theGame, &Game::tickChanged, this, &SolverPage::_tick);
-
-    // Popped off the navigator: close now rather than when deleted later.
-    if (Navigator *navigator = appNavigator()) {
-        connect(navigator, &Navigator::topChanged, this, [this, navigator] {
-            if (navigator->indexOf(this) < 0)
-                close();
-        });
-    }
+    connect(m_sharing, &SolverSharing::changed, this, &SolverPage::sharingChanged);
+    connect(m_sharing, &SolverSharing::notice, this, &SolverPage::toast);
+    connect(m_sharing, &SolverSharing::keepAliveChanged, this, &SolverPage::keepAliveChanged);
+    connect(this, &SolverPage::settingsChanged, m_sharing, &SolverSharing::applySettings);
 
     m_state->start();
     m_keyboard->setVisible(settings.onScreenKeyboard());
@@ -193,6 +204,7 @@ void SolverPage::close() {
     delete m_keys;
     m_keys = nullptr;
     emit closing();
+    m_sharing->close();
     m_state->close();
 }
 
@@ -205,6 +217,18 @@ void SolverPage::resizeEvent(QResizeEvent *event) {
 
 void SolverPage::showEvent(QShowEvent *event) {
     Page::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // Popped off the navigator: close now rather than when deleted later.
+        if (Navigator *navigator = navigatorOf(this)) {
+            connect(navigator, &Navigator::topChanged, this, [this, navigator] {
+                if (navigator->indexOf(this) < 0)
+                    close();
+            });
+        }
+        // Hosting as set starts after the first frame.
+        QTimer::singleShot(0, m_sharing, [sharing = m_sharing] { sharing->startAsSet(); });
+    }
     if (QWidget *window = this->window(); window != m_watchedWindow) {
         if (m_watchedWindow)
             m_watchedWindow->removeEventFilter(this);
@@ -310,6 +334,28 @@ void SolverPage::setSharing(const SharingStatus &status, const RemoteView &remot
     _applyPrefs();
 }
 
+void SolverPage::adoptSession(std::unique_ptr<ClientSession> session) {
+    m_sharing->adopt(std::move(session));
+}
+
+void SolverPage::sharingChanged() {
+    if (m_closed)
+        return;
+    setSharing(m_sharing->status(), m_sharing->remote());
+}
+
+void SolverPage::keepAliveChanged() {
+    // On the desktop the window itself says that a game is hosted; nothing
+    // stops hosting while it is minimised.
+    QWidget *window = m_watchedWindow ? m_watchedWindow.data() : this->window();
+    if (!window || window == this)
+        return;
+    const std::optional<KeepAliveNotice> notice = m_sharing->keepAlive();
+    window->setWindowTitle(notice ? notice->title + QStringLiteral(" · ") + notice->text +
+                                        QStringLiteral(" — WORDLARK")
+                                  : QStringLiteral("WORDLARK"));
+}
+
 void SolverPage::_applyPrefs() {
     m_state->applyPrefs();
     m_keyboard->setVisible(m_state->settings().onScreenKeyboard());
@@ -347,6 +393,8 @@ void SolverPage::updateHeaders() {
     m_compactHeader->setSubtitle(
         compactStatusLine(solver_texts::progress(game.progress(), game.solved()), timeText(), sharing));
     m_compactHeader->setAssists(assists);
+    for (SolverHeader *header : {m_wideHeader, m_compactHeader})
+        header->setPlayers(playersBadgeCount(sharing), sharing.inSharedGame());
 }
 
 void SolverPage::_scrollToCurrent() {
@@ -447,6 +495,18 @@ void SolverPage::showInfo() {
         refocus();
 }
 
+void SolverPage::showPeople() {
+    if (m_closed)
+        return;
+    const QPointer<SolverPage> alive(this);
+    const bool leave = PeopleDialog::ask(this, *m_sharing);
+    if (!alive)
+        return;
+    if (leave)
+        m_sharing->leave();
+    refocus();
+}
+
 void SolverPage::_solved() {
     // Saved already; the question is only for a page still on screen.
     if (m_closed || !isVisible())
@@ -492,7 +552,7 @@ void SolverPage::closeRefused() {
         refocus();
         return;
     }
-    Navigator *navigator = appNavigator();
+    Navigator *navigator = navigatorOf(this);
     if (m_closed || !navigator || !navigator->isTop(this))
         return;
     close();

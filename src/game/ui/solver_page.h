@@ -7,6 +7,7 @@
 #include "game/sharing_status.h"
 #include "game/solver_state.h"
 #include "library/entry.h"
+#include "net/lan_overrides.h"
 #include "puzzle/puz_file.h"
 
 #include <QPointer>
@@ -26,13 +27,15 @@ class PuzzleGridView;
 class SolverHeader;
 class GridStack;
 class OnScreenKeyboard;
+class ClientSession;
+class SolverSharing;
 
 // The screen on which one puzzle is solved: the header, the clue bar, the grid
 // and the clue list (beside the grid when wide, in a drawer when compact),
 // the physical keys, the assists and the "Solved!" question.
 //
-// A shared game plugs in through setSharing(), settingsChanged() and
-// closing(); without one the page plays alone.
+// The page's SolverSharing hosts, joins and leaves shared games; it reports
+// through setSharing(), and hears of settings changes and of the page closing.
 class SolverPage : public Page {
     Q_OBJECT
 public:
@@ -45,6 +48,8 @@ public:
         std::function<void(int)> onSolved; // the rating chosen when solved, 0 for none
         Clock *clock = &systemClock();
         QString progressFolder = Settings::progressFolder();
+        // Where hosting listens and announces.
+        HostEnvironment host = hostEnvironmentFromOverrides();
     };
 
     SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &settings, Options options,
@@ -58,6 +63,10 @@ public:
 
     // The page's shared game and where its other players are.
     void setSharing(const SharingStatus &status, const RemoteView &remote);
+    SolverSharing &sharing() { return *m_sharing; }
+    // A game joined from another player; right after making the page, before
+    // it is shown (a page that runs a game hosts nothing at its first frame).
+    void adoptSession(std::unique_ptr<ClientSession> session);
 
     // Page operations.
     void refocus();
@@ -68,6 +77,7 @@ public:
     void showSettings();
     void showHelp();
     void showInfo();
+    void showPeople();
     void setDrawerOpen(bool open);
     void toggleCluePanel();
 
@@ -108,6 +118,8 @@ private:
     void updateSidePanel(bool animate);
     void lifecycleChanged();
     void close();
+    void sharingChanged();
+    void keepAliveChanged();
     QColor localColor() const;
     std::optional<QString> timeText() const;
 
@@ -118,6 +130,8 @@ private:
     bool m_compact = false;
     bool m_drawerOpen = false;
     bool m_closed = false;
+    bool m_shownOnce = false;
+    SolverSharing *m_sharing;
 
     SolverHeader *m_wideHeader;
     SolverHeader *m_compactHeader;

@@ -17,6 +17,7 @@ inline constexpr char16_t kCalendar = 0xe935;
 inline constexpr char16_t kCheckCircle = 0xe86c;
 inline constexpr char16_t kDownload = 0xf090;
 inline constexpr char16_t kFolderOpen = 0xe2c8;
+inline constexpr char16_t kGroupAdd = 0xe7f0;
 inline constexpr char16_t kLibraryAdd = 0xe02e;
 inline constexpr char16_t kMoreVert = 0xe5d4;
 inline constexpr char16_t kNotes = 0xe26c;

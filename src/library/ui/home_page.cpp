@@ -12,6 +12,7 @@
 #include "game/ui/theme_watch.h"
 #include "library/date_texts.h"
 #include "library/library_scan.h"
+#include "library/safe_file_stem.h"
 #include "library/ui/date_range_dialog.h"
 #include "library/ui/home_look.h"
 #include "library/ui/home_widgets.h"
@@ -19,9 +20,14 @@
 #include "library/ui/library_dialog.h"
 #include "library/ui/library_list.h"
 #include "library/ui/suggestion_card.h"
+#include "net/pending_join.h"
+#include "net/ui/join_dialog.h"
 #include "render/puz_renderer.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -69,6 +75,7 @@ HomePage::HomePage(Settings &settings, Options options, QWidget *parent)
         notice(QStringLiteral("Could not save the settings: ") + message);
     });
     m_keys = new PageKeys(this, [this](QKeyEvent *event) { return _onKey(event); });
+    connect(&pendingJoin(), &PendingJoin::changed, this, &HomePage::joinInvited);
     home_look::followTheme(this, [this] { refresh(); });
     refresh();
 }
@@ -89,6 +96,7 @@ void HomePage::build() {
     m_headers->addWidget(m_compactHeader);
     m_headers->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     for (HomeHeader *header : {m_wideHeader, m_compactHeader}) {
+        connect(header, &HomeHeader::joinGame, this, [this] { join(); });
         connect(header, &HomeHeader::addPuzzles, this, &HomePage::pickFiles);
         connect(header, &HomeHeader::changeLibrary, this, &HomePage::changeLibrary);
         connect(header, &HomeHeader::rescan, this, [this] { rescan(); });
@@ -339,7 +347,10 @@ void HomePage::showEvent(QShowEvent *event) {
         return;
     m_started = true;
     // After the first frame.
-    QTimer::singleShot(0, this, [this] { start(); });
+    QTimer::singleShot(0, this, [this] {
+        start();
+        joinInvited();
+    });
 }
 
 void HomePage::scrollToTop() {
@@ -443,27 +454,139 @@ void HomePage::play(std::optional<int> entryIndex) {
                QStringLiteral("\u201D is a PDF only, so it can be printed but not played."));
         return;
     }
-    Navigator *navigator = appNavigator();
-    if (!navigator)
-        return;
     if (!m_state->isCurrent(entry))
         m_state->setSuggestion(entry);
+    openSolver(entry, *puzzle, nullptr);
+}
+
+void HomePage::openSolver(const Entry &entry, const PuzFile &puzzle, std::unique_ptr<ClientSession> joined) {
+    Navigator *navigator = navigatorOf(this);
+    if (!navigator) {
+        if (joined)
+            joined->close();
+        return;
+    }
     QPointer<HomePage> self(this);
     SolverPage::Options options;
     if (entry.date)
         options.dateLabel = longDate(*entry.date);
     options.clock = m_options.clock;
     options.progressFolder = m_options.progressFolder;
+    options.host = m_options.host;
     options.onSolved = [self, entry](int rating) {
         if (!self)
             return;
         self->m_state->setStars(entry, rating);
         self->m_state->setDone(entry, true);
     };
-    navigator->push(new SolverPage(entry, *puzzle, m_settings, options), [self] {
-        if (self)
-            self->m_state->reloadSummaries();
+    auto *page = new SolverPage(entry, puzzle, m_settings, options);
+    if (joined)
+        page->adoptSession(std::move(joined));
+    navigator->push(page, [self] {
+        if (!self)
+            return;
+        self->m_state->reloadSummaries();
+        // An invitation that came while solving.
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->joinInvited();
+        });
     });
+}
+
+// Joining.
+
+void HomePage::joinInvited() {
+    const std::optional<QString> code = pendingJoin().value();
+    Navigator *navigator = navigatorOf(this);
+    if (!code || !navigator || !navigator->isTop(this) || QApplication::activeModalWidget())
+        return;
+    pendingJoin().setValue(std::nullopt);
+    join(*code);
+}
+
+std::optional<Entry> HomePage::entryWithKey(const QString &key) const {
+    for (const Entry &entry : m_state->entries()) {
+        if (entry.key == key && entry.puzPath)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> HomePage::join(std::optional<QString> code) {
+    QPointer<HomePage> self(this);
+    JoinDialog::Options options;
+    options.code = code;
+    options.browser = m_options.browser;
+    options.relay = m_options.relay;
+    options.lan = m_options.lan;
+    std::unique_ptr<ClientSession> session = JoinDialog::ask(this, m_settings, options);
+    if (!session)
+        co_return;
+    if (!self) {
+        session->close();
+        co_return;
+    }
+    std::optional<PuzFile> puzzle;
+    try {
+        puzzle = PuzFile::parse(session->puzBytes());
+    } catch (const std::exception &) {
+        session->close();
+        notice(QStringLiteral("The host's puzzle could not be read."));
+        co_return;
+    }
+    std::optional<Entry> entry = entryWithKey(puzzle->key());
+    if (!entry) {
+        std::optional<QString> saved;
+        try {
+            saved = saveShared(session->puzBytes(), puzzle->title());
+        } catch (const std::exception &error) {
+            // The game goes on from the received bytes.
+            notice(QStringLiteral("Could not save the shared puzzle: ") + errorText(error));
+        }
+        if (saved && hasLibrary()) {
+            co_await rescan();
+            if (!self) {
+                session->close();
+                co_return;
+            }
+            entry = entryWithKey(puzzle->key());
+        }
+        if (!entry) {
+            Entry made;
+            made.stem = saved ? QFileInfo(*saved).completeBaseName() : safeFileStem(puzzle->title());
+            made.puzPath = saved;
+            made.puzBytes = session->puzBytes();
+            made.title = puzzle->title();
+            made.author = puzzle->author();
+            made.key = puzzle->key();
+            entry = made;
+        }
+    }
+    if (!self) {
+        session->close();
+        co_return;
+    }
+    openSolver(*entry, *puzzle, std::move(session));
+}
+
+QString HomePage::saveShared(const QByteArray &bytes, const QString &title) const {
+    QString stem = safeFileStem(title);
+    if (stem == QLatin1String("Puzzle"))
+        stem = QStringLiteral("Shared puzzle");
+    const QString folder =
+        QDir(m_settings.libraryPath.value_or(Settings::folder())).filePath(QStringLiteral("Shared"));
+    if (!QDir().mkpath(folder))
+        throw UserError(QStringLiteral("Could not create the folder ") + QDir::toNativeSeparators(folder) +
+                        u'.');
+    QString path = QDir(folder).filePath(stem + QStringLiteral(".puz"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path =
+            QDir(folder).filePath(stem + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").puz"));
+    QFile file(path);
+    if (!file.open(QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        throw UserError(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) + u'.');
+    return QDir::toNativeSeparators(path);
 }
 
 bool HomePage::randomize(bool silent) {

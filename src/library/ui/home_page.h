@@ -4,6 +4,8 @@
 #include "app/ui/navigator.h"
 #include "base/clock.h"
 #include "library/home_state.h"
+#include "net/client_session.h"
+#include "net/lan_overrides.h"
 #include "puzzle/puz_file.h"
 #include "render/ui/print_service.h"
 
@@ -45,6 +47,12 @@ public:
         Clock *clock = &systemClock();
         QString progressFolder = Settings::progressFolder();
         PrintService::ChoosePrinter choosePrinter = PrintService::showPrintDialog;
+        // Joining and hosting: where the join dialog listens, how long joins
+        // wait, and where the solver pages host.
+        BrowserSettings browser = browserSettingsFromOverrides();
+        RelayJoinEnvironment relay;
+        LanTimings lan;
+        HostEnvironment host = hostEnvironmentFromOverrides();
     };
 
     explicit HomePage(Settings &settings, QWidget *parent = nullptr);
@@ -74,6 +82,14 @@ public:
     QCoro::Task<> rescan();
     // Opens the entry at that index of state().entries(), or the suggestion.
     void play(std::optional<int> entryIndex = std::nullopt);
+    // Joins a shared game through the join dialog (at once with `code`) and
+    // plays it on the solver page.
+    QCoro::Task<> join(std::optional<QString> code = std::nullopt);
+    // Joins the game of a pending invitation, when this screen is on top.
+    void joinInvited();
+    // Saves a puzzle received from a host under "Shared" and returns its path.
+    // Throws on file-system errors.
+    QString saveShared(const QByteArray &bytes, const QString &title) const;
     // False when there was nothing left to suggest.
     bool randomize(bool silent = false);
     void markDone();
@@ -100,6 +116,8 @@ private:
     void build();
     QWidget *buildWide();
     QWidget *buildCompact();
+    void openSolver(const Entry &entry, const PuzFile &puzzle, std::unique_ptr<ClientSession> joined);
+    std::optional<Entry> entryWithKey(const QString &key) const;
     void connectCard(SuggestionCard *card);
     void connectFilters(FilterBar *filters);
     void connectList(LibraryListView *list);

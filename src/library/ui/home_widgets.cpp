@@ -121,6 +121,10 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
     }
     layout->addStretch();
     if (compact) {
+        m_join = new HeaderButton(kGroupAdd, {}, this);
+        m_join->setToolTip(QStringLiteral("Join game"));
+        m_join->setAccessibleName(QStringLiteral("Join game"));
+        layout->addWidget(m_join);
         m_add = new HeaderButton(kLibraryAdd, {}, this);
         m_add->setToolTip(QStringLiteral("Add puzzles"));
         auto *more = new HeaderButton(kMoreVert, {}, this);
@@ -133,6 +137,8 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
         layout->addWidget(m_add);
         layout->addWidget(more);
     } else {
+        m_join = new HeaderButton(kGroupAdd, QStringLiteral("Join game"), this);
+        layout->addWidget(m_join);
         m_add = new HeaderButton(kLibraryAdd, QStringLiteral("Add puzzles"), this);
         m_folder = new HeaderButton(kFolderOpen, QStringLiteral("Library folder"), this);
         m_rescan = new HeaderButton(kRefresh, QStringLiteral("Rescan"), this);
@@ -142,6 +148,7 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
         connect(m_folder, &QAbstractButton::clicked, this, &HomeHeader::changeLibrary);
         connect(m_rescan, &QAbstractButton::clicked, this, &HomeHeader::rescan);
     }
+    connect(m_join, &QAbstractButton::clicked, this, &HomeHeader::joinGame);
     connect(m_add, &QAbstractButton::clicked, this, &HomeHeader::addPuzzles);
 }
 

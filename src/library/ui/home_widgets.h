@@ -41,12 +41,14 @@ public:
     QString countText() const;
     // Wide only: the done fraction shown, or -1 when hidden.
     double progressShown() const;
+    QAbstractButton *joinButton() const { return m_join; }
     QAbstractButton *addButton() const { return m_add; }
     QAbstractButton *folderButton() const { return m_folder; }
     QAbstractButton *rescanButton() const { return m_rescan; }
     QMenu *moreMenu() const { return m_more; }
 
 signals:
+    void joinGame();
     void addPuzzles();
     void changeLibrary();
     void rescan();
@@ -58,6 +60,7 @@ private:
     bool m_compact;
     QLabel *m_count;
     QProgressBar *m_progress = nullptr;
+    QAbstractButton *m_join;
     QAbstractButton *m_add;
     QAbstractButton *m_folder = nullptr;
     QAbstractButton *m_rescan = nullptr;
