@@ -1,6 +1,6 @@
 #include "relay/room_hub.h"
 
-#include "base/json.h"
+#include "base/outside_json.h"
 #include "relay/room_codes.h"
 
 #include <QTimer>
@@ -234,7 +234,7 @@ void RoomHub::onHostText(WebSocketConnection *connection, const QByteArray &text
     Room *room = m_hosts.value(connection);
     if (!room)
         return;
-    const Json message = Json::parse(text.begin(), text.end(), nullptr, false);
+    const Json message = tryParseOutsideJson(text).value_or(Json());
     if (!message.is_object())
         return;
     const auto field = [&message](const char *key) -> const Json * {

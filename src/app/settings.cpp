@@ -2,7 +2,7 @@
 
 #include "app/app_paths.h"
 #include "base/atomic_write.h"
-#include "base/json.h"
+#include "base/outside_json.h"
 #include "base/paths.h"
 
 #include <QFile>
@@ -122,9 +122,9 @@ Settings Settings::load() {
     if (!in.open(QIODevice::ReadOnly))
         return settings;
     try {
-        const Json object = Json::parse(in.readAll().toStdString());
-        if (object.is_object())
-            readFields(object, settings);
+        const std::optional<Json> object = tryParseOutsideJson(in.readAll(), kStateFileLimits);
+        if (object && object->is_object())
+            readFields(*object, settings);
     } catch (const WrongType &) {
     } catch (const Json::exception &) {
     }

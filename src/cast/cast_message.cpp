@@ -1,5 +1,7 @@
 #include "cast/cast_message.h"
 
+#include "base/outside_json.h"
+
 #include <QtEndian>
 
 namespace wordlark {
@@ -88,10 +90,10 @@ std::optional<CastMessage> decodeCastMessage(const QByteArray &bytes) {
         return std::nullopt;
     // Reading the payload as UTF-8 with replacements before parsing keeps a
     // malformed sequence from rejecting an otherwise good message.
-    Json json = Json::parse(QString::fromUtf8(*payload).toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    std::optional<Json> json = tryParseOutsideJson(QString::fromUtf8(*payload).toUtf8());
+    if (!json || !json->is_object())
         return std::nullopt;
-    return CastMessage{*source, destination.value_or(QString()), *ns, std::move(json)};
+    return CastMessage{*source, destination.value_or(QString()), *ns, std::move(*json)};
 }
 
 QByteArray frameCastMessage(const QByteArray &message) {

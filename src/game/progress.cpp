@@ -1,7 +1,7 @@
 #include "game/progress.h"
 
 #include "base/atomic_write.h"
-#include "base/json.h"
+#include "base/outside_json.h"
 #include "base/paths.h"
 #include "game/game.h"
 
@@ -26,10 +26,9 @@ std::optional<Json> readObject(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
     // The parser refuses text that is not UTF-8.
-    Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded() || !value.is_object())
+    std::optional<Json> value = tryParseOutsideJson(file.readAll(), kStateFileLimits);
+    if (!value || !value->is_object())
         return std::nullopt;
     return value;
 }

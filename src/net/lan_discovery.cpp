@@ -1,6 +1,7 @@
 #include "net/lan_discovery.h"
 
 #include "base/errors.h"
+#include "base/outside_json.h"
 #include "net/one_shot.h"
 #include "net/player_names.h"
 #include "net/sealed_pipe.h"
@@ -98,7 +99,7 @@ std::optional<GameAnnouncement> GameAnnouncement::parse(const QByteArray &bytes)
     if (bytes.size() > kMaxDatagram)
         return std::nullopt;
     // Invalid UTF-8 fails the parse as well.
-    const Json message = Json::parse(bytes.toStdString(), nullptr, false);
+    const Json message = tryParseOutsideJson(bytes).value_or(Json());
     static const QRegularExpression idPattern(QStringLiteral("^[a-z0-9]{1,32}$"));
     const std::optional<QString> id = textOf(field(message, "id"));
     const std::optional<qint64> port = intIn(field(message, "port"), 1, 65'535);

@@ -1,5 +1,6 @@
 #include "net/session_protocol.h"
 
+#include "base/outside_json.h"
 #include "base/service_addresses.h"
 #include "puzzle/clean_text.h"
 
@@ -10,8 +11,8 @@
 namespace wordlark {
 
 std::optional<Json> _decode(const QString &text) {
-    Json value = Json::parse(text.toStdString(), nullptr, false);
-    if (!value.is_object())
+    std::optional<Json> value = tryParseOutsideJson(text.toUtf8());
+    if (!value || !value->is_object())
         return std::nullopt;
     return value;
 }
@@ -54,14 +55,6 @@ std::optional<QString> validId(const Json &value) {
     if (!text || !_idPattern(*text))
         return std::nullopt;
     return text;
-}
-
-const Json &field(const Json &object, const char *key) {
-    static const Json null;
-    if (!object.is_object())
-        return null;
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
 }
 
 std::optional<qint64> intIn(const Json &value, qint64 low, qint64 high) {

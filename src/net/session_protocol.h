@@ -32,8 +32,6 @@ QString _randomId(int length = 10);
 bool _idPattern(const QString &id);
 std::optional<QString> validId(const Json &value);
 
-// The member `key` of an object, or a null value.
-const Json &field(const Json &object, const char *key);
 // An integer from `low` to `high`.
 std::optional<qint64> intIn(const Json &value, qint64 low, qint64 high);
 std::optional<QString> textOf(const Json &value);

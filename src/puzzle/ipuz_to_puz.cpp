@@ -1,7 +1,7 @@
 #include "puzzle/ipuz_to_puz.h"
 
 #include "base/errors.h"
-#include "base/json.h"
+#include "base/outside_json.h"
 #include "puzzle/ascii_answer.h"
 #include "puzzle/clean_text.h"
 #include "puzzle/clue_placement.h"
@@ -23,10 +23,6 @@ namespace {
 constexpr qsizetype kMaxPuzSize = 1048576;
 constexpr int kMaxSide = 60;
 constexpr qsizetype kSniffLength = 4096;
-// Real documents nest a handful of levels; a bound keeps the recursive parts
-// of the JSON library (turning a value back into text) off the stack limit.
-constexpr int kMaxJsonDepth = 256;
-
 constexpr QLatin1StringView kIpuzDomain("ipuz.org");
 constexpr QLatin1StringView kCrosswordKind("ipuz.org/crossword");
 
@@ -143,20 +139,10 @@ QString unwrap(const QByteArray &bytes) {
 }
 
 Json parseDocument(const QString &text) {
-    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json &) {
-        if (depth > kMaxJsonDepth)
-            fail(QStringLiteral("Not a readable .ipuz file"));
-        return true;
-    };
-    Json document;
-    try {
-        document = Json::parse(toStd(text), limitDepth);
-    } catch (const Json::exception &) {
+    std::optional<Json> document = tryParseOutsideJson(text.toUtf8());
+    if (!document || !document->is_object())
         fail(QStringLiteral("Not a readable .ipuz file"));
-    }
-    if (!document.is_object())
-        fail(QStringLiteral("Not a readable .ipuz file"));
-    return document;
+    return std::move(*document);
 }
 
 bool isCrossword(const Json &document) {

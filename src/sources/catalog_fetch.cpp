@@ -1,6 +1,7 @@
 #include "sources/catalog_fetch.h"
 
 #include "base/errors.h"
+#include "base/outside_json.h"
 #include "sources/download.h"
 
 namespace wordlark {
@@ -12,20 +13,13 @@ constexpr int kMaxCatalogSources = 100;
 } // namespace
 
 std::optional<QList<PuzzleSource>> readCatalog(const QByteArray &bytes) {
-    Json document;
-    try {
-        document = Json::parse(QString::fromUtf8(bytes).toStdString());
-    } catch (const Json::exception &) {
-        return std::nullopt;
-    }
-    if (!document.is_object())
-        return std::nullopt;
-    const auto sources = document.find("sources");
-    if (sources == document.end() || !sources->is_array())
+    const Json document = tryParseOutsideJson(QString::fromUtf8(bytes).toUtf8()).value_or(Json());
+    const Json &sources = field(document, "sources");
+    if (!sources.is_array())
         return std::nullopt;
     QList<PuzzleSource> catalog;
-    for (std::size_t i = 0; i < sources->size() && i < kMaxCatalogSources; ++i) {
-        if (auto source = PuzzleSource::fromJson((*sources)[i]))
+    for (std::size_t i = 0; i < sources.size() && i < kMaxCatalogSources; ++i) {
+        if (auto source = PuzzleSource::fromJson(sources[i]))
             catalog.append(std::move(*source));
     }
     if (catalog.isEmpty())

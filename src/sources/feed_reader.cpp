@@ -22,6 +22,10 @@ namespace {
 constexpr qsizetype kMaxFeedBytes = 2097152;
 constexpr int kMaxItems = 1000;
 constexpr qsizetype kSniffBytes = 2048;
+// Real feeds nest a dozen elements at most; the tree is read, searched and
+// freed recursively, so deeper documents are refused long before the stack
+// of a small thread would run out.
+constexpr std::size_t kMaxDepth = 128;
 
 // The part of an XML name after its prefix.
 QString localName(QStringView qualified) {
@@ -75,6 +79,8 @@ std::unique_ptr<Node> readTree(const QString &text) {
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= kMaxDepth)
+                throw FormatError(QStringLiteral("Not a readable feed"));
             auto node = std::make_unique<Node>();
             node->name = localName(reader.qualifiedName());
             node->attributes = reader.attributes();

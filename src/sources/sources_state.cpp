@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "base/atomic_write.h"
 #include "base/iso_date_time.h"
+#include "base/outside_json.h"
 #include "base/service_addresses.h"
 #include "wordlark/build_settings.h"
 
@@ -66,11 +67,7 @@ SourcesState SourcesState::load(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    try {
-        return fromJson(Json::parse(file.readAll().toStdString()));
-    } catch (const Json::exception &) {
-        return {};
-    }
+    return fromJson(tryParseOutsideJson(file.readAll(), kStateFileLimits).value_or(Json()));
 }
 
 SourcesState SourcesState::fromJson(const Json &value) {

@@ -1,5 +1,6 @@
 #include "fake_cast_device.h"
 
+#include "base/outside_json.h"
 #include "base/service_addresses.h"
 #include "cast/cast_message.h"
 
@@ -124,8 +125,9 @@ void FakeCastDevice::onData() {
         m_buffer.remove(0, length + 4);
         if (!ok)
             continue;
-        Message message{text(parsed.source_id()), text(parsed.destination_id()), text(parsed.namespace_()),
-                        Json::parse(parsed.payload_utf8(), nullptr, false)};
+        Message message{
+            text(parsed.source_id()), text(parsed.destination_id()), text(parsed.namespace_()),
+            tryParseOutsideJson(QByteArray::fromStdString(parsed.payload_utf8())).value_or(Json::object())};
         m_received += message;
         answer(message);
         emit messageReceived();
@@ -135,7 +137,8 @@ void FakeCastDevice::onData() {
 void FakeCastDevice::answer(const Message &message) {
     if (message.ns != castns::kReceiver || message.type() != QStringLiteral("LAUNCH"))
         return;
-    const qint64 requestId = message.payload.value("requestId", qint64(-1));
+    const Json &id = field(message.payload, "requestId");
+    const qint64 requestId = id.is_number_integer() ? id.get<qint64>() : -1;
     const QString platform = kPlatformReceiver;
     switch (launch) {
     case Launch::Start:

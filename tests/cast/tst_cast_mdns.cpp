@@ -113,6 +113,19 @@ private slots:
                                                      4)
                                        << 0 << "" << 0 << "bad name";
         QTest::newRow("pointer past the end") << QByteArray("\xC0\x40", 2) << 0 << "" << 0 << "bad name";
+        QTest::newRow("100,000 labels") << QByteArray("\x01"
+                                                      "a")
+                                                   .repeated(100'000) +
+                                               '\0'
+                                        << 0 << "" << 0 << "bad name";
+        // Each pointer names the one before it, as deep as 14-bit offsets reach.
+        QByteArray chain(1, '\0');
+        while (chain.size() + 2 < 0x3FFF) {
+            const int previous = chain.size() == 1 ? 0 : chain.size() - 2;
+            chain += char(0xC0 | (previous >> 8));
+            chain += char(previous & 0xFF);
+        }
+        QTest::newRow("8,000 chained pointers") << chain << int(chain.size() - 2) << "" << 0 << "bad name";
     }
 
     void readName() {

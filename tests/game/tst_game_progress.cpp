@@ -4,6 +4,7 @@
 #include "game/progress.h"
 #include "game_fixtures.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/file_size_limit.h"
 #include "testsupport/temp_folder.h"
 
 #include <QDir>
@@ -135,10 +136,14 @@ void ProgressTest::saveReplacesThroughTemporaryFile() {
 void ProgressTest::saveFailureKeepsThePreviousFile() {
     Game game(catGrid(), m_clock);
     Progress::save(game, u"stem"_s, folder());
-    const QString path = Progress::filePath(game.puz().key(), folder());
-    QVERIFY(QDir().mkpath(path + u".tmp"_s)); // the temporary file cannot be written
     game.type(u"C"_s);
-    QVERIFY_THROWS_EXCEPTION(std::exception, Progress::save(game, u"stem"_s, folder()));
+    {
+        const test::FileSizeLimit fullDisk(16);
+        if (!fullDisk.active())
+            QSKIP("this system cannot limit file sizes");
+        QVERIFY_THROWS_EXCEPTION(std::exception, Progress::save(game, u"stem"_s, folder()));
+    }
+    QCOMPARE(m_temp->files().size(), 1);
     Game reloaded(catGrid(), m_clock);
     QVERIFY(Progress::load(reloaded, folder()));
     QCOMPARE(reloaded.fill().at(0), QString());

@@ -1,5 +1,8 @@
 #include "fake_relay.h"
 
+#include "base/outside_json.h"
+#include "net/session_protocol.h"
+
 #include <QTimer>
 
 namespace wordlark::test {
@@ -85,9 +88,13 @@ void FakeRelay::onJoinerClosed(const QString &cid) {
 }
 
 void FakeRelay::onHostText(const QString &text) {
-    const Json message = Json::parse(text.toStdString());
+    // The host is the code under test: what it sends is read as outside input.
+    const Json message = tryParseOutsideJson(text.toUtf8()).value_or(Json::object());
     fromHost.append(message);
-    const std::string type = message.value("t", "");
+    const auto member = [&message](const char *key) {
+        return textOf(field(message, key)).value_or(QString());
+    };
+    const QString type = member("t");
     auto sendTo = [this](const QString &cid, const QString &data) {
         queue([this, cid, data] {
             if (const QPointer<FakeRelayPipe> pipe = m_joiners.value(cid))
@@ -95,17 +102,17 @@ void FakeRelay::onHostText(const QString &text) {
         });
     };
     if (type == "to") {
-        sendTo(QString::fromStdString(message["cid"]), QString::fromStdString(message["data"]));
+        sendTo(member("cid"), member("data"));
     } else if (type == "admit") {
-        admitted.insert(QString::fromStdString(message["cid"]), true);
+        admitted.insert(member("cid"), true);
     } else if (type == "all") {
-        const QString except = QString::fromStdString(message.value("except", ""));
+        const QString except = member("except");
         for (const QString &cid : admitted.keys()) {
             if (cid != except)
-                sendTo(cid, QString::fromStdString(message["data"]));
+                sendTo(cid, member("data"));
         }
     } else if (type == "kick") {
-        const QString cid = QString::fromStdString(message["cid"]);
+        const QString cid = member("cid");
         queue([this, cid] {
             if (const QPointer<FakeRelayPipe> pipe = m_joiners.value(cid)) {
                 m_joiners.remove(cid);
@@ -115,7 +122,7 @@ void FakeRelay::onHostText(const QString &text) {
             }
         });
     } else if (type == "end") {
-        const QString data = QString::fromStdString(message["data"]);
+        const QString data = member("data");
         for (const QString &cid : admitted.keys())
             sendTo(cid, data);
         queue([this] {

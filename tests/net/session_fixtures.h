@@ -2,6 +2,7 @@
 
 #include "../game/game_fixtures.h"
 #include "base/errors.h"
+#include "base/outside_json.h"
 #include "fake_relay.h"
 #include "game/game.h"
 #include "net/host_session.h"
@@ -30,8 +31,7 @@ inline bool qCompare(const wordlark::Json &actual, const T &expected, const char
 namespace wordlark::test {
 
 // A task's result, or the message of the error it threw.
-template <typename T>
-std::pair<std::optional<T>, QString> outcome(QCoro::Task<T> task) {
+template <typename T> std::pair<std::optional<T>, QString> outcome(QCoro::Task<T> task) {
     try {
         return {runTask(std::move(task)), QString()};
     } catch (const Error &e) {
@@ -39,8 +39,10 @@ std::pair<std::optional<T>, QString> outcome(QCoro::Task<T> task) {
     }
 }
 
+// A message as a test reads it: an empty object for a text that is not JSON,
+// so lookups fail comparisons instead of the program.
 inline Json parse(const QString &text) {
-    return Json::parse(text.toStdString(), nullptr, false);
+    return tryParseOutsideJson(text.toUtf8()).value_or(Json::object());
 }
 
 inline QString text(const Json &message) {

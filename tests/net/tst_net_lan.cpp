@@ -81,8 +81,8 @@ struct RawPeer {
         const Json answer = parse(texts.takeFirst());
         if (answer.value("t", "") != "key")
             return std::nullopt;
-        return mine.agree(true, answer.value("code", false) ? code : QString(), str(answer["key"]),
-                          str(answer["n"]), QStringLiteral("join"));
+        return mine.agree(true, answer.value("code", false) ? code : QString(), str(field(answer, "key")),
+                          str(field(answer, "n")), QStringLiteral("join"));
     }
     KeyOffer mine;
 };
@@ -450,7 +450,7 @@ void LanTest::joinerActsOnlyForItself() {
     const Json echo = parse(channel->open(peer.frames.takeFirst()));
     QCOMPARE(echo["t"], "edit");
     QCOMPARE(echo["i"], 0);
-    QCOMPARE(str(echo["by"]), myId);
+    QCOMPARE(str(field(echo, "by")), myId);
 }
 
 void LanTest::oversizedFramesDropTheLink() {
@@ -580,7 +580,8 @@ void LanTest::garbageNeverCrashesTheJoiner() {
             }
             default: {
                 const KeyOffer mine;
-                channel = mine.agree(false, {}, str(offer["key"]), str(offer["n"]), QStringLiteral("join"));
+                channel = mine.agree(false, {}, str(field(offer, "key")), str(field(offer, "n")),
+                                     QStringLiteral("join"));
                 socket->sendTextMessage(text(Json{{"t", "key"},
                                                   {"v", 3},
                                                   {"key", mine.publicKey().toStdString()},

@@ -128,7 +128,7 @@ void typeAt(Game &game, int square, const QString &letter) {
 // A screen or a hand-made joiner: sends `helloMessage` and returns the answer.
 Json helloThroughRelay(RelayPeer &peer, const Json &helloMessage) {
     if (!peer.waitConnected())
-        return {};
+        return Json::object();
     peer.send(helloMessage);
     return peer.next();
 }

@@ -4,7 +4,9 @@
 #include "net/player.h"
 #include "net/session_protocol.h"
 #include "session_fixtures.h"
+#include "testsupport/hostile_json.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,14 +42,14 @@ QString welcomeId(const FakeRelayPipe &pipe) {
     if (pipe.texts.isEmpty())
         return {};
     const Json first = parse(pipe.texts.first());
-    return first.value("t", "") == "welcome" ? str(first["id"]) : QString();
+    return first.value("t", "") == "welcome" ? str(field(first, "id")) : QString();
 }
 
 QString refusal(const FakeRelayPipe &pipe) {
     if (pipe.texts.isEmpty())
         return {};
     const Json first = parse(pipe.texts.first());
-    return first.value("t", "") == "refused" ? str(first["reason"]) : QString();
+    return first.value("t", "") == "refused" ? str(field(first, "reason")) : QString();
 }
 
 Json edit(int index, const Json &value, const Json &mark = 0, const Json &pencil = false) {
@@ -112,6 +114,8 @@ private slots:
     void removedPlayersAreBarredByAddress();
     void settingsAndRenameAreBroadcast();
     void oversizedMessageDropsTheLink();
+    void manyKeyMessagesStayCheap_data();
+    void manyKeyMessagesStayCheap();
     void leavingUpdatesTheRoster();
     void closeEndsTheGameForEveryone();
     void relayFailures_data();
@@ -393,7 +397,7 @@ void SessionTest::presenceGoesToTheOthers() {
     QCOMPARE(hosted.host->player(idA)->cursor, -1);
     const auto last = hosted.relay.fromHost.last();
     QCOMPARE(last["t"], "all");
-    QCOMPARE(str(last["except"]), a->cid());
+    QCOMPARE(str(field(last, "except")), a->cid());
 
     // A cursor equal to the number of squares is ignored.
     a->add(QStringLiteral(R"({"t":"presence","cursor":9,"across":false})"));
@@ -438,7 +442,7 @@ void SessionTest::removedPlayersAreBarredByAddress() {
     QCOMPARE(changed.count(), 1);
     const auto end = awaitMessage(*a, "end");
     QVERIFY(end);
-    QCOMPARE(str((*end)["reason"]), QStringLiteral("The host removed you from the game."));
+    QCOMPARE(str(field(*end, "reason")), QStringLiteral("The host removed you from the game."));
     QTRY_VERIFY(a->finished());
     QCOMPARE(hosted.host->players().size(), 3);
     QVERIFY(!hosted.host->hasLink(idA));
@@ -490,8 +494,43 @@ void SessionTest::oversizedMessageDropsTheLink() {
     QTRY_VERIFY(!hosted.host->player(id));
     bool kicked = false;
     for (const Json &envelope : hosted.relay.fromHost)
-        kicked = kicked || (envelope.value("t", "") == "kick" && str(envelope["cid"]) == a->cid());
+        kicked = kicked || (envelope.value("t", "") == "kick" && str(field(envelope, "cid")) == a->cid());
     QVERIFY(kicked);
+}
+
+// Each row states the time allowed on a loaded two-core machine.
+void SessionTest::manyKeyMessagesStayCheap_data() {
+    QTest::addColumn<QByteArray>("flood");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<int>("allowedMs");
+    const QByteArray presence = R"({"t":"presence","cursor":1,)";
+    QTest::newRow("60 KB of keys in one object, next player welcomed within 1000 ms")
+        << presence + test::manyKeyMembers(6000) + "}" << false << 1000;
+    QByteArray objects;
+    for (int i = 0; i < 8; ++i)
+        objects += "{" + test::manyKeyMembers(1000) + "},";
+    QTest::newRow("60 KB of 1,000-key objects, next player welcomed within 1000 ms")
+        << presence + R"("pad":[)" + objects + "0]}" << false << 1000;
+    QTest::newRow("2 MB of keys, link dropped and next player welcomed within 1000 ms")
+        << presence + test::manyKeyMembers(205'000) + "}" << true << 1000;
+}
+
+void SessionTest::manyKeyMessagesStayCheap() {
+    QFETCH(QByteArray, flood);
+    QFETCH(bool, dropped);
+    QFETCH(int, allowedMs);
+    HostedGame hosted;
+    connectRelay(hosted);
+    auto a = hosted.arrive(hello("A"), "wa");
+    QVERIFY(!welcomeId(*a).isEmpty());
+    QElapsedTimer timer;
+    timer.start();
+    a->add(QString::fromLatin1(flood));
+    auto b = hosted.arrive(hello("B"), "wb");
+    QVERIFY(!welcomeId(*b).isEmpty());
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < allowedMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+    QTRY_COMPARE(a->finished(), dropped);
 }
 
 void SessionTest::leavingUpdatesTheRoster() {

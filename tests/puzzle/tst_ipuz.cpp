@@ -6,10 +6,12 @@
 #include "puzzle/puz_file.h"
 #include "puzzle/puz_writer.h"
 #include "puzzle/read_crossword_file.h"
+#include "testsupport/hostile_json.h"
 #include "testsupport/puz_checksums.h"
 #include "testsupport/temp_folder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -746,6 +748,34 @@ void TestIpuz::deepNesting() {
     QCOMPARE(joinAnswers(
                  convertAndRead(patched(R"({"solution": [[[["c"]],"A","T"],["A","R","E"],["B","E","#"]]})"))),
              QStringLiteral("C,A,T,A,R,E,B,E,"));
+}
+
+void TestIpuz::manyKeys_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("allowedMs");
+    const QByteArray base(kBase);
+    QTest::newRow("100,000 keys in one object, refused in 1000 ms")
+        << "{" + test::manyKeyMembers(100'000) + "," + base.mid(base.indexOf('{') + 1)
+        << QStringLiteral("Not a readable .ipuz file") << 1000;
+    QByteArray clues;
+    for (int i = 0; i < 100; ++i)
+        clues += R"({"number":1,"clue":"Pet",)" + test::manyKeyMembers(998) + "},";
+    QByteArray crowded = patched(R"({"clues": {"Across": ["@"]}})");
+    crowded.replace("\"@\"", clues + R"([4,"Exist"],[5,"Live"])");
+    QTest::newRow("100 clue objects of 1,000 keys, read in 1000 ms")
+        << crowded << QStringLiteral("(no error)") << 1000;
+}
+
+void TestIpuz::manyKeys() {
+    QFETCH(QByteArray, document);
+    QFETCH(QString, error);
+    QFETCH(int, allowedMs);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(formatError([&] { ipuzToPuz(document); }), error);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < allowedMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
 }
 
 void TestIpuz::readCrosswordFile_data() {

@@ -34,6 +34,8 @@ private slots:
     void randomPuzzlesRoundTrip();
     void randomAndMutatedDocuments();
     void deepNesting();
+    void manyKeys_data();
+    void manyKeys();
     void readCrosswordFile_data();
     void readCrosswordFile();
     void convertTool();

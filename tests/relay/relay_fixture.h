@@ -45,8 +45,8 @@ inline Room openRoom(RelayServer &server) {
     room.host = std::make_unique<RelayPeer>(server.url() + QStringLiteral("/host?v=3"));
     const Json message = room.host->next();
     if (message.value("t", "") == "room") {
-        room.code = jsonString(message["code"]);
-        room.token = jsonString(message["resume"]);
+        room.code = jsonString(field(message, "code"));
+        room.token = jsonString(field(message, "resume"));
     }
     return room;
 }
@@ -62,7 +62,7 @@ inline Joined join(RelayServer &server, Room &room, bool admit = true) {
     joined.peer = std::make_unique<RelayPeer>(server.url() + QStringLiteral("/join/") + room.code);
     const Json open = room.host->next();
     if (open.value("t", "") == "open")
-        joined.cid = open["cid"].get<std::string>();
+        joined.cid = jsonString(field(open, "cid")).toStdString();
     if (admit) {
         room.host->send(Json{{"t", "admit"}, {"cid", joined.cid}});
         // The relay keeps a host's order: once this arrives, the admission counted.

@@ -3,6 +3,7 @@
 #include "relay/client_address.h"
 #include "relay_fixture.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/hostile_json.h"
 #include "testsupport/http_exchange.h"
 
 #include <QElapsedTimer>
@@ -54,9 +55,9 @@ qint64 roundTripMs(RelayPeer &joiner, RelayPeer &host, const QString &text) {
     joiner.sendText(text);
     while (true) {
         const Json message = host.next(5000);
-        if (message.is_null())
+        if (message.empty())
             return -1;
-        if (jsonString(message["data"]) == text)
+        if (jsonString(field(message, "data")) == text)
             return timer.elapsed();
     }
 }
@@ -280,13 +281,15 @@ private slots:
         const QString unknown =
             QStringLiteral("There is no game with that code. Check the code and try again.");
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(jsonString(joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[i])->next()["reason"]),
+            QCOMPARE(jsonString(
+                         field(joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[i])->next(), "reason")),
                      unknown);
         QCOMPARE(server->metrics().joinsSlowed, 0u);
 
         // From now on the network's joins go one every 250 ms, whatever their code.
-        QCOMPARE(jsonString(joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[3])->next()["reason"]),
-                 unknown);
+        QCOMPARE(
+            jsonString(field(joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[3])->next(), "reason")),
+            unknown);
         QElapsedTimer secondTimer;
         secondTimer.start();
         auto second = joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[4]);
@@ -298,17 +301,17 @@ private slots:
         // A join that would be held past the deadline is refused at once.
         auto refused = joinFrom(*server, QStringLiteral("ZZZZZZ"), addresses[6]);
         QCOMPARE(
-            jsonString(refused->next()["reason"]),
+            jsonString(field(refused->next(), "reason")),
             QStringLiteral("Too many wrong game codes came from your network. Wait a minute and try again."));
         QCOMPARE(server->metrics().refusals.value("wrong_codes"), 1u);
 
-        QCOMPARE(jsonString(second->next()["reason"]), unknown);
+        QCOMPARE(jsonString(field(second->next(), "reason")), unknown);
         QVERIFY2(secondTimer.elapsed() >= 240, qPrintable(QString::number(secondTimer.elapsed())));
         QCOMPARE(room.host->next().value("t", ""), "open");
         QVERIFY2(rightTimer.elapsed() >= 490, qPrintable(QString::number(rightTimer.elapsed())));
         QVERIFY(right->waitConnected());
         // Other networks are not held back.
-        QCOMPARE(jsonString(joinFrom(*server, QStringLiteral("ZZZZZZ"), outsider)->next()["reason"]),
+        QCOMPARE(jsonString(field(joinFrom(*server, QStringLiteral("ZZZZZZ"), outsider)->next(), "reason")),
                  unknown);
         QCOMPARE(server->metrics().joinsSlowed, 2u);
         QCOMPARE(server->metrics().refusals.value("unknown_room"), 6u);
@@ -361,7 +364,7 @@ private slots:
             sender.sendText(QString(size, QLatin1Char('x')));
         }
         if (allowed) {
-            const QString got = fromHost ? receiver.nextText() : jsonString(receiver.next()["data"]);
+            const QString got = fromHost ? receiver.nextText() : jsonString(field(receiver.next(), "data"));
             QVERIFY(got.size() > size - 100);
             QVERIFY(!sender.closed());
         } else {
@@ -421,7 +424,8 @@ private slots:
         // A ping between the pieces is answered and does not disturb them.
         raw.sendRaw(RawPeer::frame(1, "{\"t\":\"hel", false) + RawPeer::frame(9, "p") +
                     RawPeer::frame(0, "lo\",\"name\":\"\xC3", false) + RawPeer::frame(0, "\xA9\"}"));
-        QCOMPARE(jsonString(room.host->next()["data"]), QStringLiteral("{\"t\":\"hello\",\"name\":\"é\"}"));
+        QCOMPARE(jsonString(field(room.host->next(), "data")),
+                 QStringLiteral("{\"t\":\"hello\",\"name\":\"é\"}"));
     }
 
     void connectionsPerAddressAreLimited() {
@@ -445,8 +449,13 @@ private slots:
 
     void quietConnectionsAreClosed() {
         RelayOptions options = quickRelayOptions();
-        options.pingInterval = std::chrono::milliseconds(100);
-        options.missedPings = 3;
+        // A second of silence: long enough that a loaded machine never
+        // starves the honest peers' answers, short enough for a quick test.
+        options.pingInterval = std::chrono::milliseconds(200);
+        options.missedPings = 5;
+        // Room for every silent joiner at once, however slowly the earlier
+        // ones are closed.
+        options.joinersPerRoom = 200;
         auto server = startRelay(options);
         Room room = openRoom(*server);
         Joined player = join(*server, room);
@@ -469,8 +478,8 @@ private slots:
             Json open;
             do
                 open = room.host->next();
-            while (open.is_object() && open.value("t", "") == "close");
-            QVERIFY(open.is_object());
+            while (open.value("t", "") == "close");
+            QVERIFY2(!open.empty(), "the host heard nothing of a silent joiner");
             QCOMPARE(QByteArray::fromStdString(open.value("t", "")), QByteArray("open"));
             room.host->send(Json{{"t", "admit"}, {"cid", open["cid"]}});
         }
@@ -480,13 +489,42 @@ private slots:
             QTest::qWait(100);
         }
         for (const auto &peer : idle)
-            QVERIFY(peer->waitClosed(3000));
+            QVERIFY(peer->waitClosed(5000));
         for (const auto &peer : silent)
-            QVERIFY(peer->waitClosed(3000));
+            QVERIFY(peer->waitClosed(5000));
         QVERIFY(!player.peer->closed());
         QVERIFY(!room.host->closed());
         QCOMPARE(server->gauges().joiners, 1);
         QVERIFY(roundTripMs(*player.peer, *room.host, QStringLiteral("still here")) >= 0);
+    }
+
+    // Each row states the time allowed on a loaded two-core machine.
+    void manyKeyMessagesDoNotStallTheRelay_data() {
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<int>("allowedMs");
+        QTest::newRow("2 MB of keys in one object, room answers within 2000 ms")
+            << R"({"t":"all","data":"flood",)" + manyKeyMembers(205'000) + "}" << 2000;
+        QByteArray objects;
+        for (int i = 0; i < 255; ++i)
+            objects += "{" + manyKeyMembers(1000) + "},";
+        QTest::newRow("2 MB of 1,000-key objects, room answers within 2000 ms")
+            << R"({"t":"all","data":"flood","pad":[)" + objects + "0]}" << 2000;
+    }
+    void manyKeyMessagesDoNotStallTheRelay() {
+        QFETCH(QByteArray, flood);
+        QFETCH(int, allowedMs);
+        QVERIFY(flood.size() > 2'000'000 && flood.size() <= quickRelayOptions().hostMessageBytes);
+        auto server = startRelay();
+        Room room = openRoom(*server);
+        Joined player = join(*server, room);
+        QVERIFY(!player.cid.empty());
+        QElapsedTimer timer;
+        timer.start();
+        room.host->sendText(QString::fromLatin1(flood));
+        QVERIFY(roundTripMs(*player.peer, *room.host, QStringLiteral("after the flood")) >= 0);
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed < allowedMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        QVERIFY(!room.host->closed());
     }
 
     void floodsAreSlowedWithoutHarmingOthers() {
@@ -511,7 +549,7 @@ private slots:
         QVERIFY2(worst < 500, qPrintable(QString::number(worst)));
         // The flood is read at the allowed pace: most of it still waits, none of it is lost.
         int received = 0;
-        while (!flooded.host->next(0).is_null())
+        while (!flooded.host->next(0).empty())
             ++received;
         QVERIFY2(received < sent / 2, qPrintable(QString::number(received)));
         QVERIFY(!flooder.peer->closed());
@@ -526,7 +564,7 @@ private slots:
         // A client that stops reading: its socket takes in no more than a little.
         RawPeer stalled(server->port());
         QVERIFY(stalled.upgrade("/join/" + room.code.toLatin1()));
-        const std::string stalledCid = room.host->next()["cid"];
+        const std::string stalledCid = jsonString(field(room.host->next(), "cid")).toStdString();
         room.host->send(Json{{"t", "admit"}, {"cid", stalledCid}});
         stalled.stopReading();
         const std::string chunk(60 * 1024, 'x');
@@ -564,7 +602,7 @@ private slots:
         if (!forwarded.isEmpty())
             headers.append({"X-Forwarded-For", forwarded});
         RelayPeer joiner(server->url() + QStringLiteral("/join/") + room.code, headers);
-        QCOMPARE(jsonString(room.host->next()["who"]), who);
+        QCOMPARE(jsonString(field(room.host->next(), "who")), who);
     }
 
     void clientNames_data() {

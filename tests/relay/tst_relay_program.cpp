@@ -20,8 +20,8 @@ private slots:
         RelayPeer host(relay.url() + QStringLiteral("/host?v=3"));
         const Json room = host.next();
         QCOMPARE(room.value("t", ""), "room");
-        RelayPeer joiner(relay.url() + QStringLiteral("/join/") + jsonString(room["code"]));
-        const std::string cid = host.next()["cid"];
+        RelayPeer joiner(relay.url() + QStringLiteral("/join/") + jsonString(field(room, "code")));
+        const std::string cid = jsonString(field(host.next(), "cid")).toStdString();
         host.send(Json{{"t", "admit"}, {"cid", cid}});
         host.send(Json{{"t", "all"}, {"data", "hello"}});
         QCOMPARE(joiner.nextText(), QStringLiteral("hello"));

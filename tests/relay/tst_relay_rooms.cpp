@@ -76,9 +76,10 @@ private slots:
         RelayPeer joiner(server->url() + QStringLiteral("/join/") + room.code.toLower());
         const Json open = room.host->next();
         QCOMPARE(open.value("t", ""), "open");
-        QVERIFY(
-            QRegularExpression(QStringLiteral("^[a-z0-9]{1,16}$")).match(jsonString(open["cid"])).hasMatch());
-        QCOMPARE(jsonString(open["who"]), QStringLiteral("127.0.0.1"));
+        QVERIFY(QRegularExpression(QStringLiteral("^[a-z0-9]{1,16}$"))
+                    .match(jsonString(field(open, "cid")))
+                    .hasMatch());
+        QCOMPARE(jsonString(field(open, "who")), QStringLiteral("127.0.0.1"));
         const std::string cid = open["cid"];
 
         // What a joiner sends arrives as one text, whatever it holds.
@@ -98,7 +99,7 @@ private slots:
         room.host->send(Json{{"t", "all"}, {"data", "everyone"}});
         QCOMPARE(joiner.nextText(), QStringLiteral("everyone"));
         joiner.sendText(QStringLiteral("{\"t\":\"edit\",\"i\":3}"));
-        QCOMPARE(jsonString(room.host->next()["data"]), QStringLiteral("{\"t\":\"edit\",\"i\":3}"));
+        QCOMPARE(jsonString(field(room.host->next(), "data")), QStringLiteral("{\"t\":\"edit\",\"i\":3}"));
 
         joiner.socket().close();
         QCOMPARE(room.host->next().dump(), Json({{"t", "close"}, {"cid", cid}}).dump());
@@ -223,7 +224,7 @@ private slots:
         QVERIFY(leaves.peer->waitClosed());
         // Nobody joins a room whose host is away, and what joiners send meanwhile goes nowhere.
         RelayPeer newcomer(server->url() + QStringLiteral("/join/") + room.code);
-        QCOMPARE(jsonString(newcomer.next()["reason"]),
+        QCOMPARE(jsonString(field(newcomer.next(), "reason")),
                  QStringLiteral("The host lost the connection for a moment. Try again shortly."));
         stays.peer->sendText(QStringLiteral("{\"t\":\"edit\",\"i\":1}"));
         QTest::qWait(50);
@@ -283,7 +284,7 @@ private slots:
         QCOMPARE(server->gauges().rooms, 0);
         RelayPeer late(server->url() + QStringLiteral("/host?v=3&resume=") + room.code + QLatin1Char('.') +
                        room.token);
-        QCOMPARE(jsonString(late.next()["reason"]), QStringLiteral("That online game has ended."));
+        QCOMPARE(jsonString(field(late.next(), "reason")), QStringLiteral("That online game has ended."));
     }
 
     void resumeReplacesAStaleHostConnection() {
@@ -298,7 +299,7 @@ private slots:
         // The joiner never noticed anything.
         QVERIFY(a.peer->quiet());
         a.peer->sendText(QStringLiteral("hi"));
-        QCOMPARE(jsonString(again.next()["data"]), QStringLiteral("hi"));
+        QCOMPARE(jsonString(field(again.next(), "data")), QStringLiteral("hi"));
     }
 
     void roomsPerAddressAreLimited() {
@@ -310,7 +311,7 @@ private slots:
         Room second = openRoom(*server);
         RelayPeer third(server->url() + QStringLiteral("/host?v=3"));
         QCOMPARE(
-            jsonString(third.next()["reason"]),
+            jsonString(field(third.next(), "reason")),
             QStringLiteral("Too many games were started from your network. Wait a minute and try again."));
         clock.advanceSeconds(61);
         Room later = openRoom(*server);

@@ -20,6 +20,11 @@ QString failure(const QByteArray &bytes) {
     return {};
 }
 
+// `depth` elements, each holding the next.
+QByteArray nested(int depth) {
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
 QStringList linksOf(const FeedItem &item) {
     QStringList links;
     for (const QUrl &url : item.links)
@@ -181,6 +186,8 @@ private slots:
 <!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;"><!ENTITY i "&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;">]>
 <rss><channel><title>&i;</title></channel></rss>)")
                                      << "Not a readable feed";
+        QTest::newRow("100,000 nested elements") << "<rss><channel>" + nested(100000) + "</channel></rss>"
+                                                 << "Not a readable feed";
     }
     void failures() {
         QFETCH(QByteArray, bytes);
@@ -197,6 +204,12 @@ private slots:
 <rss><channel><title>T&ext;</title></channel></rss>)",
                                     kBase);
         QCOMPARE(feed.title, "T");
+    }
+
+    void deepButReasonableNestingIsRead() {
+        const Feed feed = parseFeed(
+            "<rss><channel><item><link>a.puz</link>" + nested(100) + "</item></channel></rss>", kBase);
+        QCOMPARE(feed.items.size(), 1);
     }
 
     void itemCap() {

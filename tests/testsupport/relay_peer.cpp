@@ -1,5 +1,7 @@
 #include "testsupport/relay_peer.h"
 
+#include "base/outside_json.h"
+
 #include <QTest>
 #include <QtEndian>
 
@@ -36,10 +38,7 @@ QString RelayPeer::nextText(int timeoutMs) {
 }
 
 Json RelayPeer::next(int timeoutMs) {
-    const QString text = nextText(timeoutMs);
-    if (text.isNull())
-        return {};
-    return Json::parse(toStd(text), nullptr, false);
+    return tryParseOutsideJson(nextText(timeoutMs).toUtf8()).value_or(Json::object());
 }
 
 bool RelayPeer::quiet(int ms) {
@@ -109,7 +108,8 @@ QByteArray RawPeer::frame(int opcode, const QByteArray &payload, bool fin, bool 
 }
 
 QByteArray RawPeer::statusLine(int timeoutMs) {
-    QTest::qWaitFor([this] { return m_headDone || m_closed; }, timeoutMs);
+    if (!QTest::qWaitFor([this] { return m_headDone || m_closed; }, timeoutMs))
+        return {};
     return m_headDone ? m_status : QByteArray();
 }
 

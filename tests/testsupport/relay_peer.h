@@ -20,7 +20,9 @@ public:
     ~RelayPeer() override;
 
     bool waitConnected(int timeoutMs = 3000);
-    // The next text not yet taken, parsed; a null Json after the time-out.
+    // The next text not yet taken, parsed; an empty object after the time-out
+    // or for a text that is not JSON, so what a test reads from it fails a
+    // comparison instead of the program.
     Json next(int timeoutMs = 3000);
     QString nextText(int timeoutMs = 3000);
     // No further text arrives within the time.
@@ -87,6 +89,8 @@ inline bool isRoomCode(const QString &code) {
     return code.size() == 6;
 }
 
+// A string value, or an empty text for anything else. Read members with
+// `field`: the library's own lookup on a missing member is undefined.
 inline QString jsonString(const Json &value) {
     return value.is_string() ? toQString(value.get<std::string>()) : QString();
 }
