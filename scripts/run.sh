@@ -4,4 +4,5 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" wordlark
+echo "==> Starting WORDLARK"
 exec "$root/build/src/wordlark" "$@"

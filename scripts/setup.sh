@@ -10,10 +10,21 @@ for package in "${wanted[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "==> Packages: all ${#wanted[@]} present"
+  exit 0
+fi
 
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+echo "==> Installing ${#missing[@]} Debian packages: ${missing[*]}"
+log="$(mktemp)"
+started=$SECONDS
+if ! { "${as_root[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y \
+       --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 40 "$log"
+  echo "==> Installing packages failed (full log: $log)"
+  exit 1
+fi
+rm -f "$log"
+echo "==> Packages installed in $((SECONDS - started)) s"

@@ -11,4 +11,5 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 "$root/scripts/build.sh" "$@"
 cd "$build_dir"
+echo "==> Testing: $(ctest -N | sed -n 's/^Total Tests: //p') test programs"
 ctest --output-on-failure -j "$(nproc)"
