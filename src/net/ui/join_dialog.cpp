@@ -223,6 +223,8 @@ void JoinDialog::refreshGames() {
     }
     m_looking->setVisible(games.isEmpty() && !failure);
     m_lookingHint->setVisible(games.isEmpty() && !failure);
+    // Grows with the list, up to most of the window's height.
+    adjustSize();
 }
 
 void JoinDialog::setBusy(bool busy) {
