@@ -23,8 +23,6 @@ const char *const kTooManyOpenRooms = "Too many games are open from your network
 const char *const kServerFull = "The WORDLARK server is busy. Try again in a few minutes.";
 } // namespace reasons
 
-enum CloseCode : quint16 { Normal = 1000, GoingAway = 1001, PolicyViolation = 1008 };
-
 QByteArray encode(const Json &message) {
     return QByteArray::fromStdString(message.dump());
 }

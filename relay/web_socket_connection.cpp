@@ -17,13 +17,6 @@ constexpr qint64 kReadChunk = 64 * 1024;
 
 enum Opcode { Continuation = 0, Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
 
-enum CloseCode : quint16 {
-    ProtocolError = 1002,
-    UnsupportedData = 1003,
-    InvalidPayload = 1007,
-    TooBig = 1009,
-};
-
 bool isValidUtf8(QByteArrayView bytes) {
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const uchar *end = p + bytes.size();

@@ -15,6 +15,17 @@
 
 namespace wordlark {
 
+// The close codes the relay sends (RFC 6455, section 7.4.1).
+enum CloseCode : quint16 {
+    Normal = 1000,
+    GoingAway = 1001,
+    ProtocolError = 1002,
+    UnsupportedData = 1003,
+    InvalidPayload = 1007,
+    PolicyViolation = 1008,
+    TooBig = 1009,
+};
+
 // The head of one HTTP request.
 struct HttpRequest {
     QByteArray method;

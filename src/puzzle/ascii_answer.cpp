@@ -1,10 +1,10 @@
 #include "puzzle/ascii_answer.h"
+#include "puzzle/puz_format.h"
 
 namespace wordlark {
 
 namespace {
 
-constexpr int kMaxAnswerLength = 10;
 
 QString plainLetters(QChar c) {
     switch (c.unicode()) {
@@ -64,10 +64,10 @@ QString asciiAnswer(const QString &s) {
             answer += c;
         else
             answer += plainLetters(c);
-        if (answer.size() >= kMaxAnswerLength)
+        if (answer.size() >= kMaxPuzAnswerLength)
             break;
     }
-    return answer.left(kMaxAnswerLength);
+    return answer.left(kMaxPuzAnswerLength);
 }
 
 } // namespace wordlark

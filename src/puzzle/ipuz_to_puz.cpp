@@ -1,4 +1,5 @@
 #include "puzzle/ipuz_to_puz.h"
+#include "puzzle/puz_format.h"
 
 #include "base/errors.h"
 #include "base/outside_json.h"
@@ -20,8 +21,6 @@ namespace wordlark {
 namespace {
 
 // What the .puz reader accepts; a bigger result could never be opened.
-constexpr qsizetype kMaxPuzSize = 1048576;
-constexpr int kMaxSide = 60;
 constexpr qsizetype kSniffLength = 4096;
 constexpr QLatin1StringView kIpuzDomain("ipuz.org");
 constexpr QLatin1StringView kCrosswordKind("ipuz.org/crossword");
@@ -156,7 +155,7 @@ bool isCrossword(const Json &document) {
 
 int gridSide(const Json &dimensions, const char *key) {
     const std::optional<qint64> side = _int(member(dimensions, key));
-    if (!side || *side < 1 || *side > kMaxSide)
+    if (!side || *side < 1 || *side > kMaxPuzSide)
         fail(QStringLiteral("Grid size is out of range"));
     return int(*side);
 }
@@ -384,7 +383,7 @@ QByteArray ipuzToPuz(const QByteArray &bytes, const QString &credit) {
     contents.clues = placeClues(document, contents);
 
     QByteArray puz = writePuz(contents);
-    if (puz.size() > kMaxPuzSize)
+    if (puz.size() > kMaxPuzFileSize)
         fail(QStringLiteral("File is too large to be a crossword"));
     return puz;
 }

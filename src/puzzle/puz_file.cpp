@@ -1,4 +1,5 @@
 #include "puzzle/puz_file.h"
+#include "puzzle/puz_format.h"
 
 #include "base/errors.h"
 #include "puzzle/clean_text.h"
@@ -13,9 +14,6 @@ namespace wordlark {
 
 namespace {
 
-constexpr qsizetype kMaxFileSize = 1048576;
-constexpr qsizetype kHeaderSize = 52;
-constexpr int kMaxGridSide = 60;
 constexpr int kMaxSections = 32;
 constexpr int kRebusValueLength = 10;
 constexpr QByteArrayView kMagic("ACROSS&DOWN");
@@ -138,32 +136,32 @@ struct Header {
     QByteArray solution;
 
     int squares() const { return width * height; }
-    qsizetype stringsStart() const { return kHeaderSize + 2 * squares(); }
+    qsizetype stringsStart() const { return kPuzHeaderSize + 2 * squares(); }
 };
 
 Header readHeader(const QByteArray &original) {
-    if (original.size() > kMaxFileSize)
+    if (original.size() > kMaxPuzFileSize)
         throw FormatError(QStringLiteral("File is too large to be a crossword"));
     const qsizetype magic = magicOffset(original);
     Header header;
     header.file = magic > kMagicAt ? original.sliced(magic - kMagicAt) : original;
     const QByteArray &bytes = header.file;
-    if (magic < 0 || bytes.size() < kHeaderSize)
+    if (magic < 0 || bytes.size() < kPuzHeaderSize)
         throw FormatError(QStringLiteral("Not an Across Lite .puz file"));
 
     header.width = quint8(bytes[0x2C]);
     header.height = quint8(bytes[0x2D]);
-    if (header.width == 0 || header.width > kMaxGridSide || header.height == 0 ||
-        header.height > kMaxGridSide)
+    if (header.width == 0 || header.width > kMaxPuzSide || header.height == 0 ||
+        header.height > kMaxPuzSide)
         throw FormatError(QStringLiteral("Grid size is out of range"));
     const int n = header.squares();
     header.clueCount = readU16(bytes, 0x2E);
     if (header.clueCount > 2 * n)
         throw FormatError(QStringLiteral("Too many clues for the grid"));
-    if (bytes.size() < kHeaderSize + 2 * n)
+    if (bytes.size() < kPuzHeaderSize + 2 * n)
         throw FormatError(QStringLiteral("File is cut short"));
 
-    header.solution = bytes.mid(kHeaderSize, n);
+    header.solution = bytes.mid(kPuzHeaderSize, n);
     for (const char byte : std::as_const(header.solution)) {
         if (quint8(byte) < 0x20 || quint8(byte) > 0x7E)
             throw FormatError(QStringLiteral("Unreadable answer grid"));

@@ -1,4 +1,5 @@
 #include "puzzle/puz_writer.h"
+#include "puzzle/puz_format.h"
 
 #include "base/errors.h"
 #include "puzzle/puz_checksum.h"
@@ -13,9 +14,6 @@ namespace wordlark {
 
 namespace {
 
-constexpr int kHeaderSize = 52;
-constexpr int kMaxSide = 60;
-constexpr int kMaxAnswerLength = 10;
 // A rebus grid byte is the table index + 1, and 0 means "no rebus".
 constexpr int kMaxRebusAnswers = 255;
 
@@ -30,7 +28,7 @@ bool isAnswerCharacter(QChar c) {
 }
 
 void checkContents(const PuzContents &contents) {
-    if (contents.width < 1 || contents.width > kMaxSide || contents.height < 1 || contents.height > kMaxSide)
+    if (contents.width < 1 || contents.width > kMaxPuzSide || contents.height < 1 || contents.height > kMaxPuzSide)
         throw std::invalid_argument("writePuz: grid size out of range");
     const qsizetype n = qsizetype(contents.width) * contents.height;
     if (contents.answers.size() != n || contents.circles.size() != n)
@@ -38,7 +36,7 @@ void checkContents(const PuzContents &contents) {
     if (contents.clues.size() > 2 * n)
         throw std::invalid_argument("writePuz: more clues than the grid can number");
     for (const QString &answer : contents.answers) {
-        if (answer.size() > kMaxAnswerLength || !std::all_of(answer.begin(), answer.end(), isAnswerCharacter))
+        if (answer.size() > kMaxPuzAnswerLength || !std::all_of(answer.begin(), answer.end(), isAnswerCharacter))
             throw std::invalid_argument("writePuz: an answer is not 1..10 of A-Z and 0-9");
     }
 }
@@ -125,7 +123,7 @@ QByteArray writePuz(const PuzContents &contents) {
     }
 
     const EncodedTexts texts = encodeTexts(contents);
-    QByteArray header(kHeaderSize, '\0');
+    QByteArray header(kPuzHeaderSize, '\0');
     header.replace(0x02, 11, "ACROSS&DOWN");
     header.replace(0x18, 3, texts.utf8 ? "2.0" : "1.3");
     header[0x2C] = char(contents.width);

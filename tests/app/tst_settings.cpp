@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "base/json.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -312,14 +313,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    int status = 0;
-    SettingsTest settings;
-    status |= QTest::qExec(&settings, argc, argv);
-    PathsTest paths;
-    status |= QTest::qExec(&paths, argc, argv);
-    return status;
-}
+WORDLARK_TEST(SettingsTest)
+WORDLARK_TEST(PathsTest)
 
 #include "tst_settings.moc"

@@ -1,5 +1,6 @@
 #include "app/steam.h"
 #include "app/store.h"
+#include "testsupport/test_registry.h"
 
 #include <QLibrary>
 #include <QTest>
@@ -94,5 +95,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SteamTest)
+WORDLARK_TEST(SteamTest)
 #include "tst_steam.moc"

@@ -1,6 +1,7 @@
 #include "base/atomic_write.h"
 #include "testsupport/file_size_limit.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QTest>
 
@@ -76,5 +77,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AtomicWriteTest)
+WORDLARK_TEST(AtomicWriteTest)
 #include "tst_atomic_write.moc"

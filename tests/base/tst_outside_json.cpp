@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "base/outside_json.h"
 #include "testsupport/hostile_json.h"
+#include "testsupport/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -134,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(OutsideJsonTest)
+WORDLARK_TEST(OutsideJsonTest)
 #include "tst_outside_json.moc"

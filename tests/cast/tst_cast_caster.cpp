@@ -7,6 +7,7 @@
 #include "fake_cast_device.h"
 #include "fake_mdns_responder.h"
 #include "testsupport/run_task.h"
+#include "testsupport/test_registry.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -244,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCastCaster)
+WORDLARK_TEST(TestCastCaster)
 #include "tst_cast_caster.moc"

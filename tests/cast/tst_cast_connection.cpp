@@ -10,6 +10,7 @@
 #include "testsupport/run_task.h"
 
 #include "cast_message_check.pb.h"
+#include "testsupport/test_registry.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -460,5 +461,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCastConnection)
+WORDLARK_TEST(TestCastConnection)
 #include "tst_cast_connection.moc"

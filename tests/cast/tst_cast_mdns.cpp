@@ -9,6 +9,7 @@
 #include "fake_mdns_responder.h"
 #include "testsupport/fixture_file.h"
 #include "testsupport/run_task.h"
+#include "testsupport/test_registry.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -380,5 +381,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCastMdns)
+WORDLARK_TEST(TestCastMdns)
 #include "tst_cast_mdns.moc"

@@ -1,4 +1,4 @@
-#include "frame_test.h"
+#include "testsupport/test_registry.h"
 
 #include "app/ui/dialog_frame.h"
 #include "app/ui/icons.h"
@@ -265,5 +265,5 @@ private slots:
     }
 };
 
-WORDLARK_FRAME_TEST(ControlsTest)
+WORDLARK_TEST(ControlsTest)
 #include "tst_controls.moc"

@@ -1,4 +1,4 @@
-#include "frame_test.h"
+#include "testsupport/test_registry.h"
 
 #include "app/palette.h"
 #include "app/theme_choice.h"
@@ -397,5 +397,5 @@ private slots:
     }
 };
 
-WORDLARK_FRAME_TEST(GridViewTest)
+WORDLARK_TEST(GridViewTest)
 #include "tst_grid_view.moc"

@@ -1,4 +1,4 @@
-#include "frame_test.h"
+#include "testsupport/test_registry.h"
 
 #include "app/ui/dialog_frame.h"
 #include "app/ui/navigator.h"
@@ -181,5 +181,5 @@ private slots:
     }
 };
 
-WORDLARK_FRAME_TEST(NavigationTest)
+WORDLARK_TEST(NavigationTest)
 #include "tst_navigation.moc"

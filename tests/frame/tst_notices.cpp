@@ -1,4 +1,4 @@
-#include "frame_test.h"
+#include "testsupport/test_registry.h"
 
 #include "app/ui/navigator.h"
 #include "app/ui/notice_overlay.h"
@@ -75,5 +75,5 @@ private slots:
     }
 };
 
-WORDLARK_FRAME_TEST(NoticesTest)
+WORDLARK_TEST(NoticesTest)
 #include "tst_notices.moc"

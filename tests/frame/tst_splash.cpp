@@ -1,4 +1,4 @@
-#include "frame_test.h"
+#include "testsupport/test_registry.h"
 
 #include "app/settings.h"
 #include "app/ui/navigator.h"
@@ -177,5 +177,5 @@ private slots:
     }
 };
 
-WORDLARK_FRAME_TEST(SplashTest)
+WORDLARK_TEST(SplashTest)
 #include "tst_splash.moc"

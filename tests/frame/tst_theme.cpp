@@ -1,4 +1,4 @@
-#include "frame_test.h"
+#include "testsupport/test_registry.h"
 
 #include "app/logo_painter.h"
 #include "app/settings.h"
@@ -160,5 +160,5 @@ private slots:
     }
 };
 
-WORDLARK_FRAME_TEST(ThemeTest)
+WORDLARK_TEST(ThemeTest)
 #include "tst_theme.moc"

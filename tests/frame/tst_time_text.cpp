@@ -1,4 +1,4 @@
-#include "frame_test.h"
+#include "testsupport/test_registry.h"
 
 #include "game/format_time.h"
 
@@ -29,5 +29,5 @@ private slots:
     }
 };
 
-WORDLARK_FRAME_TEST(TimeTextTest)
+WORDLARK_TEST(TimeTextTest)
 #include "tst_time_text.moc"

@@ -1,6 +1,7 @@
 #include "game/game.h"
 #include "game_fixtures.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/test_registry.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -732,5 +733,5 @@ void GameModelTest::stateReplacementChecksLengths() {
     QCOMPARE(game.cursor(), 0);
 }
 
-QTEST_GUILESS_MAIN(GameModelTest)
+WORDLARK_TEST(GameModelTest)
 #include "tst_game_model.moc"

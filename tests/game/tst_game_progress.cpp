@@ -6,6 +6,7 @@
 #include "testsupport/fake_clock.h"
 #include "testsupport/file_size_limit.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QDir>
 #include <QTest>
@@ -433,5 +434,5 @@ void ProgressTest::clearRemovesTheFile() {
     Progress::clear(game.puz().key(), folder()); // nothing left: no failure
 }
 
-QTEST_GUILESS_MAIN(ProgressTest)
+WORDLARK_TEST(ProgressTest)
 #include "tst_game_progress.moc"

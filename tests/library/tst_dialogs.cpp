@@ -8,6 +8,7 @@
 #include "library/ui/password_dialog.h"
 #include "library/ui/skipped_dialog.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -431,5 +432,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDialogs)
+WORDLARK_TEST(TestDialogs)
 #include "tst_dialogs.moc"

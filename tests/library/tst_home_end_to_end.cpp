@@ -12,6 +12,7 @@
 #include "library/ui/home_widgets.h"
 #include "library/ui/library_dialog.h"
 #include "library/ui/suggestion_card.h"
+#include "testsupport/test_registry.h"
 
 #include <QLineEdit>
 
@@ -105,5 +106,5 @@ void TestHomeEndToEnd::newcomerSolvesASample() {
     app.reset();
 }
 
-QTEST_MAIN(TestHomeEndToEnd)
+WORDLARK_TEST(TestHomeEndToEnd)
 #include "tst_home_end_to_end.moc"

@@ -8,6 +8,7 @@
 #include "library/ui/library_dialog.h"
 #include "library/ui/library_list.h"
 #include "library/ui/suggestion_card.h"
+#include "testsupport/test_registry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -487,5 +488,5 @@ void TestHomePage::scanFailureOffersRetry() {
     QTRY_COMPARE(f.state().entries().size(), 1);
 }
 
-QTEST_MAIN(TestHomePage)
+WORDLARK_TEST(TestHomePage)
 #include "tst_home_page.moc"

@@ -2,6 +2,7 @@
 #include "library/home_state.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QFile>
 #include <QTest>
@@ -349,5 +350,5 @@ void TestHomeState::currentIsFoundWhateverTheFilters() {
     QCOMPARE(state().knownKeys().size(), 3);
 }
 
-QTEST_GUILESS_MAIN(TestHomeState)
+WORDLARK_TEST(TestHomeState)
 #include "tst_home_state.moc"

@@ -8,6 +8,7 @@
 #include "testsupport/run_task.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_builder.h"
+#include "testsupport/test_registry.h"
 
 #include <QFile>
 #include <QTest>
@@ -459,5 +460,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImport)
+WORDLARK_TEST(TestImport)
 #include "tst_import.moc"

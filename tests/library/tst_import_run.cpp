@@ -13,6 +13,7 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/run_task.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -380,5 +381,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImportRun)
+WORDLARK_TEST(TestImportRun)
 #include "tst_import_run.moc"

@@ -4,6 +4,7 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/run_task.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QFile>
 #include <QTest>
@@ -294,5 +295,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScan)
+WORDLARK_TEST(TestScan)
 #include "tst_scan.moc"

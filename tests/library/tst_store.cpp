@@ -2,6 +2,7 @@
 #include "library/library_store.h"
 #include "library/safe_file_stem.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QTest>
 
@@ -106,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStore)
+WORDLARK_TEST(TestStore)
 #include "tst_store.moc"

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "testsupport/fixture_file.h"
 #include "testsupport/zip_builder.h"
+#include "testsupport/test_registry.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -341,5 +342,5 @@ private:
     static QByteArray deflateRawOf(const QByteArray &bytes) { return test::deflateRaw(bytes); }
 };
 
-QTEST_GUILESS_MAIN(TestZip)
+WORDLARK_TEST(TestZip)
 #include "tst_zip.moc"

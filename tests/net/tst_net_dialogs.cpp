@@ -10,6 +10,7 @@
 #include "net/ui/people_dialog.h"
 #include "session_fixtures.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -470,5 +471,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DialogsTest)
+WORDLARK_TEST(DialogsTest)
 #include "tst_net_dialogs.moc"

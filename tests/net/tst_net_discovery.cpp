@@ -2,6 +2,7 @@
 // to 127.0.0.1 and sends to ports the test chose.
 #include "net/lan_discovery.h"
 #include "session_fixtures.h"
+#include "testsupport/test_registry.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -443,5 +444,5 @@ void DiscoveryTest::garbageDatagramsAreIgnored() {
     QTRY_VERIFY(seen.browser->entries().contains(QStringLiteral("last")));
 }
 
-QTEST_GUILESS_MAIN(DiscoveryTest)
+WORDLARK_TEST(DiscoveryTest)
 #include "tst_net_discovery.moc"

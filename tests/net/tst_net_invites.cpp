@@ -5,6 +5,7 @@
 #include "net/share_link.h"
 #include "net/url_scheme.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QClipboard>
 #include <QFileOpenEvent>
@@ -350,5 +351,5 @@ void TestInvites::socketOfCrashedCopyIsTakenOver() {
     QCOMPARE(routes, QStringList{QStringLiteral("https://wordlark.example/join/K7PM2X")});
 }
 
-QTEST_MAIN(TestInvites)
+WORDLARK_TEST(TestInvites)
 #include "tst_net_invites.moc"

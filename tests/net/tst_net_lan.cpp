@@ -7,6 +7,7 @@
 #include "session_fixtures.h"
 #include "testsupport/http_exchange.h"
 #include "testsupport/tcp_proxy.h"
+#include "testsupport/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -737,5 +738,5 @@ void LanTest::infoRequestsAreRateLimited() {
     QVERIFY2(later, qPrintable(laterError));
 }
 
-QTEST_GUILESS_MAIN(LanTest)
+WORDLARK_TEST(LanTest)
 #include "tst_net_lan.moc"

@@ -2,6 +2,7 @@
 #include "net/offensive_words.h"
 #include "net/player_names.h"
 #include "net/shown_names.h"
+#include "testsupport/test_registry.h"
 
 #include <QSet>
 #include <QTest>
@@ -300,5 +301,5 @@ void TestNames::shownText() {
     QCOMPARE(wordlark::shownText(displaySettings(streamerMode, true), text, players), expected);
 }
 
-QTEST_GUILESS_MAIN(TestNames)
+WORDLARK_TEST(TestNames)
 #include "tst_net_names.moc"

@@ -9,6 +9,7 @@
 #include "testsupport/relay_peer.h"
 #include "testsupport/relay_process.h"
 #include "testsupport/tcp_proxy.h"
+#include "testsupport/test_registry.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -572,5 +573,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(NetRelayTest)
+WORDLARK_TEST(NetRelayTest)
 #include "tst_net_relay.moc"

@@ -1,4 +1,5 @@
 #include "net/secure_channel.h"
+#include "testsupport/test_registry.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -198,5 +199,5 @@ void SealTest::randomFramesNeverOpen() {
     QCOMPARE(host.open(joiner.seal(QStringLiteral("still fine"))), QStringLiteral("still fine"));
 }
 
-QTEST_GUILESS_MAIN(SealTest)
+WORDLARK_TEST(SealTest)
 #include "tst_net_seal.moc"

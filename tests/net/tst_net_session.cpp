@@ -5,6 +5,7 @@
 #include "net/session_protocol.h"
 #include "session_fixtures.h"
 #include "testsupport/hostile_json.h"
+#include "testsupport/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -995,5 +996,5 @@ void SessionTest::garbageNeverCrashes() {
     QCOMPARE(game.fill().at(4), QString());
 }
 
-QTEST_GUILESS_MAIN(SessionTest)
+WORDLARK_TEST(SessionTest)
 #include "tst_net_session.moc"

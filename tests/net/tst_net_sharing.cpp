@@ -4,6 +4,7 @@
 #include "net/solver_sharing.h"
 #include "session_fixtures.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -309,5 +310,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SharingTest)
+WORDLARK_TEST(SharingTest)
 #include "tst_net_sharing.moc"

@@ -52,5 +52,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CleanTextTest)
+WORDLARK_TEST(CleanTextTest)
 #include "tst_clean_text.moc"
+#include "testsupport/test_registry.h"

@@ -9,6 +9,7 @@
 #include "testsupport/hostile_json.h"
 #include "testsupport/puz_checksums.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -919,4 +920,4 @@ void TestIpuz::samplesCoverCirclesAndRebus() {
     QVERIFY(rebus);
 }
 
-QTEST_GUILESS_MAIN(TestIpuz)
+WORDLARK_TEST(TestIpuz)

@@ -8,6 +8,7 @@
 #include "testsupport/puz_checksums.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_builder.h"
+#include "testsupport/test_registry.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -266,4 +267,4 @@ void TestJpz::randomlyDamagedDocuments() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestJpz)
+WORDLARK_TEST(TestJpz)

@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "puzzle/puz_file.h"
 #include "testsupport/puz_builder.h"
+#include "testsupport/test_registry.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -472,5 +473,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PuzReaderTest)
+WORDLARK_TEST(PuzReaderTest)
 #include "tst_puz_reader.moc"

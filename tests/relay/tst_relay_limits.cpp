@@ -5,6 +5,7 @@
 #include "testsupport/fake_clock.h"
 #include "testsupport/hostile_json.h"
 #include "testsupport/http_exchange.h"
+#include "testsupport/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QSslCipher>
@@ -711,5 +712,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RelayLimitsTest)
+WORDLARK_TEST(RelayLimitsTest)
 #include "tst_relay_limits.moc"

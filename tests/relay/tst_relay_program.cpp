@@ -1,6 +1,7 @@
 // The wordlark-relay program as an operator runs it.
 #include "testsupport/relay_peer.h"
 #include "testsupport/relay_process.h"
+#include "testsupport/test_registry.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -88,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RelayProgramTest)
+WORDLARK_TEST(RelayProgramTest)
 #include "tst_relay_program.moc"

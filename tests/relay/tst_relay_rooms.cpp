@@ -2,6 +2,7 @@
 #include "relay/room_codes.h"
 #include "relay_fixture.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/test_registry.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -338,5 +339,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RelayRoomsTest)
+WORDLARK_TEST(RelayRoomsTest)
 #include "tst_relay_rooms.moc"

@@ -3,6 +3,7 @@
 #include "render/print_layout.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/sample_crossword.h"
+#include "testsupport/test_registry.h"
 
 #include <QRectF>
 #include <QTest>
@@ -581,5 +582,5 @@ void TestRenderLayout::clueTooTallForAnyColumnFails() {
     }
 }
 
-QTEST_MAIN(TestRenderLayout)
+WORDLARK_TEST(TestRenderLayout)
 #include "tst_render_layout.moc"

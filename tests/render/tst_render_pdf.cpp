@@ -4,6 +4,7 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/sample_crossword.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QDir>
 #include <QImage>
@@ -207,5 +208,5 @@ void TestRenderPdf::externalToolsAccept() {
         QVERIFY(!QImage(folder.filePath(png)).isNull());
 }
 
-QTEST_MAIN(TestRenderPdf)
+WORDLARK_TEST(TestRenderPdf)
 #include "tst_render_pdf.moc"

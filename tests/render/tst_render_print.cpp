@@ -4,6 +4,7 @@
 #include "render/ui/print_service.h"
 #include "testsupport/sample_crossword.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QApplication>
 #include <QImage>
@@ -207,5 +208,5 @@ void TestRenderPrint::previewShowsEveryPage() {
     QCOMPARE(shownPages, 3);
 }
 
-QTEST_MAIN(TestRenderPrint)
+WORDLARK_TEST(TestRenderPrint)
 #include "tst_render_print.moc"

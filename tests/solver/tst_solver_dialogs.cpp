@@ -9,6 +9,7 @@
 #include "game/ui/solver_settings_dialog.h"
 #include "game/ui/toggle_switch.h"
 #include "net/player_names.h"
+#include "testsupport/test_registry.h"
 
 #include <QFile>
 #include <QHelpEvent>
@@ -320,12 +321,6 @@ void TestSolverDialogs::otherPlayersOnClueTiles() {
     QCOMPARE(tooltipAt(0), "OM is here");
 }
 
-int main(int argc, char *argv[]) {
-    test::TempFolder home;
-    qputenv("WORDLARK_SETTINGS", home.filePath(QStringLiteral("settings.json")).toUtf8());
-    QApplication application(argc, argv);
-    TestSolverDialogs test;
-    return QTest::qExec(&test, argc, argv);
-}
+WORDLARK_TEST(TestSolverDialogs)
 
 #include "tst_solver_dialogs.moc"

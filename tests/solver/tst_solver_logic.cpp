@@ -6,6 +6,7 @@
 #include "game/sharing_status.h"
 #include "game/solver_keys.h"
 #include "game/solver_texts.h"
+#include "testsupport/test_registry.h"
 
 #include <QTest>
 
@@ -385,5 +386,5 @@ void TestSolverLogic::texts() {
     QCOMPARE(solver_texts::solvedMessage("Monday", "7:05"), "You finished “Monday” in 7:05. How was it?");
 }
 
-QTEST_GUILESS_MAIN(TestSolverLogic)
+WORDLARK_TEST(TestSolverLogic)
 #include "tst_solver_logic.moc"

@@ -19,6 +19,7 @@
 #include "game/ui/star_rating.h"
 #include "game/ui/toggle_switch.h"
 #include "testsupport/sample_crossword.h"
+#include "testsupport/test_registry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -524,12 +525,6 @@ void TestSolverPage::leaving() {
     QVERIFY(f.app->navigator()->top() != f.page.data());
 }
 
-int main(int argc, char *argv[]) {
-    test::TempFolder home;
-    qputenv("WORDLARK_SETTINGS", home.filePath(QStringLiteral("settings.json")).toUtf8());
-    QApplication application(argc, argv);
-    TestSolverPage test;
-    return QTest::qExec(&test, argc, argv);
-}
+WORDLARK_TEST(TestSolverPage)
 
 #include "tst_solver_page.moc"

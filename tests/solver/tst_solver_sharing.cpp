@@ -23,6 +23,7 @@
 #include "testsupport/sample_crossword.h"
 #include "testsupport/tcp_proxy.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -431,5 +432,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SolverSharingTest)
+WORDLARK_TEST(SolverSharingTest)
 #include "tst_solver_sharing.moc"

@@ -3,6 +3,7 @@
 #include "game/solver_state.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -218,5 +219,5 @@ void TestSolverState::checkNotices() {
     QCOMPARE(state->check(Scope::square), "Everything checked is correct.");
 }
 
-QTEST_GUILESS_MAIN(TestSolverState)
+WORDLARK_TEST(TestSolverState)
 #include "tst_solver_state.moc"

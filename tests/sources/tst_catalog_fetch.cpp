@@ -1,6 +1,7 @@
 #include "sources/catalog_fetch.h"
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/run_task.h"
+#include "testsupport/test_registry.h"
 
 #include <QTest>
 
@@ -59,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogFetchTest)
+WORDLARK_TEST(CatalogFetchTest)
 #include "tst_catalog_fetch.moc"

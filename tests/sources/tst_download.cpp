@@ -2,6 +2,7 @@
 #include "sources/download.h"
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/run_task.h"
+#include "testsupport/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -232,5 +233,5 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_server;
 };
 
-QTEST_GUILESS_MAIN(TestDownload)
+WORDLARK_TEST(TestDownload)
 #include "tst_download.moc"

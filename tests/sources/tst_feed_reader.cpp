@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "sources/feed_reader.h"
+#include "testsupport/test_registry.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -324,5 +325,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(FeedReaderTest)
+WORDLARK_TEST(FeedReaderTest)
 #include "tst_feed_reader.moc"

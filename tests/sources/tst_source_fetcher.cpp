@@ -7,6 +7,7 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/run_task.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 #include "testsupport/zip_builder.h"
 
 #include <QRegularExpression>
@@ -773,5 +774,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SourceFetcherTest)
+WORDLARK_TEST(SourceFetcherTest)
 #include "tst_source_fetcher.moc"

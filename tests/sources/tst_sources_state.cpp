@@ -1,5 +1,6 @@
 #include "sources/sources_state.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -246,5 +247,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(SourcesStateTest)
+WORDLARK_TEST(SourcesStateTest)
 #include "tst_sources_state.moc"

@@ -3,6 +3,7 @@
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -137,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ToolFetchTest)
+WORDLARK_TEST(ToolFetchTest)
 #include "tst_tool_fetch.moc"

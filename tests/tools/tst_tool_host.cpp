@@ -7,6 +7,7 @@
 #include "testsupport/relay_peer.h"
 #include "testsupport/relay_process.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -177,5 +178,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ToolHostTest)
+WORDLARK_TEST(ToolHostTest)
 #include "tst_tool_host.moc"

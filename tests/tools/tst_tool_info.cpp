@@ -1,6 +1,7 @@
 #include "base/json.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QProcess>
 #include <QTest>
@@ -83,5 +84,5 @@ private slots:
     void usageWithoutFiles() { QCOMPARE(runTool({"info"}).status, 2); }
 };
 
-QTEST_GUILESS_MAIN(ToolInfoTest)
+WORDLARK_TEST(ToolInfoTest)
 #include "tst_tool_info.moc"

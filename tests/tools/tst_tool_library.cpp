@@ -1,6 +1,7 @@
 #include "base/json.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QProcess>
 #include <QTest>
@@ -88,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ToolLibraryTest)
+WORDLARK_TEST(ToolLibraryTest)
 #include "tst_tool_library.moc"

@@ -1,6 +1,7 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/sample_crossword.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/test_registry.h"
 
 #include <QProcess>
 #include <QTest>
@@ -106,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ToolPdfTest)
+WORDLARK_TEST(ToolPdfTest)
 #include "tst_tool_pdf.moc"
