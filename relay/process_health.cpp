@@ -9,7 +9,7 @@
 namespace wordlark {
 
 namespace {
-constexpr qint64 kWindowMs = 10'000;
+constexpr qint64 kLagWindowMs = 10'000;
 }
 
 qint64 residentBytes() {
@@ -44,7 +44,7 @@ qint64 LoopLagProbe::latenessMs() const {
 void LoopLagProbe::onTick() {
     m_worstMs = std::max(m_worstMs, latenessMs());
     m_sinceTick.restart();
-    if (m_sinceRotation.elapsed() >= kWindowMs) {
+    if (m_sinceRotation.elapsed() >= kLagWindowMs) {
         m_previousWorstMs = std::exchange(m_worstMs, 0);
         m_sinceRotation.restart();
     }

@@ -5,7 +5,6 @@ namespace wordlark {
 
 namespace {
 
-
 QString plainLetters(QChar c) {
     switch (c.unicode()) {
     case 0xC0:

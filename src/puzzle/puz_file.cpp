@@ -151,8 +151,7 @@ Header readHeader(const QByteArray &original) {
 
     header.width = quint8(bytes[0x2C]);
     header.height = quint8(bytes[0x2D]);
-    if (header.width == 0 || header.width > kMaxPuzSide || header.height == 0 ||
-        header.height > kMaxPuzSide)
+    if (header.width == 0 || header.width > kMaxPuzSide || header.height == 0 || header.height > kMaxPuzSide)
         throw FormatError(QStringLiteral("Grid size is out of range"));
     const int n = header.squares();
     header.clueCount = readU16(bytes, 0x2E);

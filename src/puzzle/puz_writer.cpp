@@ -28,7 +28,8 @@ bool isAnswerCharacter(QChar c) {
 }
 
 void checkContents(const PuzContents &contents) {
-    if (contents.width < 1 || contents.width > kMaxPuzSide || contents.height < 1 || contents.height > kMaxPuzSide)
+    if (contents.width < 1 || contents.width > kMaxPuzSide || contents.height < 1 ||
+        contents.height > kMaxPuzSide)
         throw std::invalid_argument("writePuz: grid size out of range");
     const qsizetype n = qsizetype(contents.width) * contents.height;
     if (contents.answers.size() != n || contents.circles.size() != n)
@@ -36,7 +37,8 @@ void checkContents(const PuzContents &contents) {
     if (contents.clues.size() > 2 * n)
         throw std::invalid_argument("writePuz: more clues than the grid can number");
     for (const QString &answer : contents.answers) {
-        if (answer.size() > kMaxPuzAnswerLength || !std::all_of(answer.begin(), answer.end(), isAnswerCharacter))
+        if (answer.size() > kMaxPuzAnswerLength ||
+            !std::all_of(answer.begin(), answer.end(), isAnswerCharacter))
             throw std::invalid_argument("writePuz: an answer is not 1..10 of A-Z and 0-9");
     }
 }

@@ -24,7 +24,8 @@ namespace {
 
 // A test is chosen by its source file's name ("tst_zip.cpp") or by its class name.
 bool names(const wordlark::test::RegisteredTest &test, const QByteArray &name) {
-    return name == test.className || name == QFileInfo(QString::fromUtf8(test.sourceFile)).fileName().toUtf8();
+    return name == test.className ||
+           name == QFileInfo(QString::fromUtf8(test.sourceFile)).fileName().toUtf8();
 }
 
 } // namespace
@@ -53,8 +54,8 @@ int main(int argc, char *argv[]) {
 
     int failed = 0;
     for (const auto &test : wordlark::test::registeredTests()) {
-        if (!chosen.isEmpty() &&
-            std::none_of(chosen.cbegin(), chosen.cend(), [&](const QByteArray &name) { return names(test, name); }))
+        if (!chosen.isEmpty() && std::none_of(chosen.cbegin(), chosen.cend(),
+                                              [&](const QByteArray &name) { return names(test, name); }))
             continue;
         std::unique_ptr<QObject> object(test.make());
         failed += QTest::qExec(object.get(), argc, argv) != 0 ? 1 : 0;

@@ -26,5 +26,5 @@ struct RegisterTest {
 } // namespace wordlark::test
 
 #define WORDLARK_TEST(Class)                                                                                 \
-    static const wordlark::test::RegisterTest wordlarkRegister##Class(#Class, __FILE__,                     \
-                                                                      []() -> QObject * { return new Class; });
+    static const wordlark::test::RegisterTest wordlarkRegister##Class(                                       \
+        #Class, __FILE__, []() -> QObject * { return new Class; });
