@@ -1,4 +1,5 @@
 #include "archive/aes_zip.h"
+#include "archive/zip_fields.h"
 
 #include "base/errors.h"
 
@@ -22,10 +23,6 @@ constexpr int kBlock = 16;
 
 const uchar *bytesOf(const QByteArray &bytes) {
     return reinterpret_cast<const uchar *>(bytes.constData());
-}
-
-quint16 u16(const QByteArray &bytes, qsizetype at) {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
 }
 
 const EVP_CIPHER *ecbCipher(int keyLength) {
@@ -88,12 +85,12 @@ QByteArray _aesCtr(const QByteArray &key, const QByteArray &data) {
 std::optional<AesExtra> readAesExtra(const QByteArray &extra) {
     qsizetype at = 0;
     while (extra.size() - at >= 4) {
-        const quint16 id = u16(extra, at);
-        const quint16 size = u16(extra, at + 2);
+        const quint16 id = zipU16(extra, at);
+        const quint16 size = zipU16(extra, at + 2);
         if (at + 4 + size > extra.size())
             break;
         if (id == kAesHeaderId && size > 6)
-            return AesExtra{.method = u16(extra, at + 9), .strength = uchar(extra[at + 8])};
+            return AesExtra{.method = zipU16(extra, at + 9), .strength = uchar(extra[at + 8])};
         at += 4 + size;
     }
     return std::nullopt;

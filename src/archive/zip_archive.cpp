@@ -1,4 +1,5 @@
 #include "archive/zip_archive.h"
+#include "archive/zip_fields.h"
 
 #include "archive/aes_zip.h"
 #include "base/errors.h"
@@ -23,13 +24,6 @@ constexpr quint16 kDeflated = 8;
 constexpr quint16 kAesMethod = 99;
 constexpr qint64 kInflateSlice = 1024;
 
-quint16 u16(const QByteArray &bytes, qint64 at) {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-quint32 u32(const QByteArray &bytes, qint64 at) {
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
 FormatError damaged() {
     return FormatError(QStringLiteral("damaged archive"));
 }
@@ -40,7 +34,7 @@ FormatError tooLargeForCrossword() {
 qint64 findEndRecord(const QByteArray &bytes) {
     const qint64 lowest = qMax<qint64>(0, bytes.size() - kEndSize - kMaxComment);
     for (qint64 at = bytes.size() - kEndSize; at >= lowest; --at)
-        if (u32(bytes, at) == kEndSignature)
+        if (zipU32(bytes, at) == kEndSignature)
             return at;
     return -1;
 }
@@ -53,9 +47,9 @@ QList<ZipEntry> readZipDirectory(const QByteArray &bytes) {
     const qint64 end = findEndRecord(bytes);
     if (end < 0)
         throw FormatError(QStringLiteral("not a readable .zip"));
-    const quint16 count = u16(bytes, end + 10);
-    const quint32 directorySize = u32(bytes, end + 12);
-    const quint32 directoryOffset = u32(bytes, end + 16);
+    const quint16 count = zipU16(bytes, end + 10);
+    const quint32 directorySize = zipU32(bytes, end + 12);
+    const quint32 directoryOffset = zipU32(bytes, end + 16);
     if (count == 0xFFFF || directoryOffset == 0xFFFFFFFF)
         throw FormatError(QStringLiteral("archive format not supported"));
     if (count > kMaxArchiveEntries)
@@ -67,20 +61,20 @@ QList<ZipEntry> readZipDirectory(const QByteArray &bytes) {
     entries.reserve(count);
     qint64 at = directoryOffset;
     while (entries.size() < count) {
-        if (at + kDirectoryRecordSize > bytes.size() || u32(bytes, at) != kDirectorySignature)
+        if (at + kDirectoryRecordSize > bytes.size() || zipU32(bytes, at) != kDirectorySignature)
             break;
-        const quint16 nameLength = u16(bytes, at + 28);
+        const quint16 nameLength = zipU16(bytes, at + 28);
         if (at + kDirectoryRecordSize + nameLength > bytes.size())
             break;
         ZipEntry entry;
-        entry.flags = u16(bytes, at + 8);
-        entry.method = u16(bytes, at + 10);
-        entry.compressedSize = u32(bytes, at + 20);
-        entry.size = u32(bytes, at + 24);
-        entry.offset = u32(bytes, at + 42);
+        entry.flags = zipU16(bytes, at + 8);
+        entry.method = zipU16(bytes, at + 10);
+        entry.compressedSize = zipU32(bytes, at + 20);
+        entry.size = zipU32(bytes, at + 24);
+        entry.offset = zipU32(bytes, at + 42);
         entry.name = QString::fromLatin1(bytes.constData() + at + kDirectoryRecordSize, nameLength);
         entries.append(entry);
-        at += kDirectoryRecordSize + nameLength + u16(bytes, at + 30) + u16(bytes, at + 32);
+        at += kDirectoryRecordSize + nameLength + zipU16(bytes, at + 30) + zipU16(bytes, at + 32);
     }
     if (entries.size() < count)
         throw damaged();
@@ -90,10 +84,10 @@ QList<ZipEntry> readZipDirectory(const QByteArray &bytes) {
 QByteArray ZipEntry::read(const QByteArray &archive, qint64 cap,
                           const std::optional<QString> &passphrase) const {
     const qint64 header = offset;
-    if (header + kLocalHeaderSize > archive.size() || u32(archive, header) != kLocalSignature)
+    if (header + kLocalHeaderSize > archive.size() || zipU32(archive, header) != kLocalSignature)
         throw damaged();
-    const qint64 extraStart = header + kLocalHeaderSize + u16(archive, header + 26);
-    const qint64 dataStart = extraStart + u16(archive, header + 28);
+    const qint64 extraStart = header + kLocalHeaderSize + zipU16(archive, header + 26);
+    const qint64 dataStart = extraStart + zipU16(archive, header + 28);
     if (dataStart + qint64(compressedSize) > archive.size())
         throw damaged();
     QByteArray data = archive.mid(dataStart, compressedSize);
