@@ -1,4 +1,5 @@
 #include "puzzle/jpz_to_puz.h"
+#include "puzzle/puz_format.h"
 
 #include "archive/aes_zip.h"
 #include "archive/zip_archive.h"
@@ -17,19 +18,12 @@ namespace wordlark {
 
 namespace {
 
-// What the .puz reader accepts; a bigger result could never be opened.
-constexpr qsizetype kMaxPuzSize = 1048576;
-constexpr int kMaxSide = 60;
-constexpr qsizetype kSniffLength = 4096;
+constexpr qsizetype kJpzSniffLength = 4096;
 // Real documents nest a handful of levels.
 constexpr int kMaxDepth = 64;
 
-[[noreturn]] void fail(const QString &message) {
-    throw FormatError(message);
-}
-
 [[noreturn]] void failUnreadable() {
-    fail(QStringLiteral("Not a readable .jpz file"));
+    throw FormatError(QStringLiteral("Not a readable .jpz file"));
 }
 
 QString localName(QStringView qualified) {
@@ -206,9 +200,9 @@ private:
         bool heightOk = false;
         const int width = attribute(attributes, QLatin1String("width")).trimmed().toInt(&widthOk);
         const int height = attribute(attributes, QLatin1String("height")).trimmed().toInt(&heightOk);
-        if (!widthOk || !heightOk || width < 1 || width > kMaxSide || height < 1 || height > kMaxSide ||
+        if (!widthOk || !heightOk || width < 1 || width > kMaxPuzSide || height < 1 || height > kMaxPuzSide ||
             m_document.width != 0)
-            fail(QStringLiteral("Grid size is out of range"));
+            throw FormatError(QStringLiteral("Grid size is out of range"));
         m_document.width = width;
         m_document.height = height;
         m_document.cells = QList<Cell>(width * height);
@@ -217,7 +211,7 @@ private:
     // The square of 1-based coordinates, checked against the grid.
     int square(int x, int y) const {
         if (x < 1 || x > m_document.width || y < 1 || y > m_document.height)
-            fail(QStringLiteral("The puzzle grid doesn't match the puzzle size"));
+            throw FormatError(QStringLiteral("The puzzle grid doesn't match the puzzle size"));
         return (y - 1) * m_document.width + (x - 1);
     }
 
@@ -227,19 +221,19 @@ private:
         const int x = attribute(attributes, QLatin1String("x")).trimmed().toInt(&xOk);
         const int y = attribute(attributes, QLatin1String("y")).trimmed().toInt(&yOk);
         if (!xOk || !yOk)
-            fail(QStringLiteral("The puzzle grid doesn't match the puzzle size"));
+            throw FormatError(QStringLiteral("The puzzle grid doesn't match the puzzle size"));
         Cell &cell = m_document.cells[square(x, y)];
         cell.seen = true;
         const QString type = attribute(attributes, QLatin1String("type"));
         if (type == QLatin1String("void"))
-            fail(QStringLiteral("Only rectangular grids are supported"));
+            throw FormatError(QStringLiteral("Only rectangular grids are supported"));
         if (type == QLatin1String("block")) {
             cell.block = true;
             return;
         }
         for (const char *bar : {"top-bar", "bottom-bar", "left-bar", "right-bar"}) {
             if (attribute(attributes, QLatin1String(bar)) == QLatin1String("true"))
-                fail(QStringLiteral("Barred grids aren't supported yet"));
+                throw FormatError(QStringLiteral("Barred grids aren't supported yet"));
         }
         if (attributes.hasAttribute(QLatin1String("solution")))
             cell.solution = attribute(attributes, QLatin1String("solution"));
@@ -295,7 +289,8 @@ bool looksLikeJpzXml(const QByteArray &bytes) {
     const qsizetype at = markupStart(bytes);
     if (at >= bytes.size() || bytes.at(at) != '<')
         return false;
-    const QByteArrayView head = QByteArrayView(bytes).sliced(at).first(qMin(kSniffLength, bytes.size() - at));
+    const QByteArrayView head =
+        QByteArrayView(bytes).sliced(at).first(qMin(kJpzSniffLength, bytes.size() - at));
     return head.contains("crossword-compiler") || head.contains("rectangular-puzzle");
 }
 
@@ -310,7 +305,7 @@ QByteArray unzipped(const QByteArray &bytes) {
             if (entry.name.endsWith(QLatin1Char('/')) || entry.name.startsWith(QLatin1String("__MACOSX/")))
                 continue;
             if (entry.size > kMaxJpzSize)
-                fail(QStringLiteral("File is too large to be a crossword"));
+                throw FormatError(QStringLiteral("File is too large to be a crossword"));
             return entry.read(bytes, kMaxJpzSize, std::nullopt);
         }
     } catch (const ZipPasswordNeeded &) {
@@ -318,16 +313,16 @@ QByteArray unzipped(const QByteArray &bytes) {
     } catch (const FormatError &error) {
         if (error.message() == QLatin1String("too large to be a crossword") ||
             error.message() == QLatin1String("File is too large to be a crossword"))
-            fail(QStringLiteral("File is too large to be a crossword"));
+            throw FormatError(QStringLiteral("File is too large to be a crossword"));
     }
     failUnreadable();
 }
 
 PuzContents convert(const Document &document, const QString &credit) {
     if (!document.crossword)
-        fail(QStringLiteral("Not a crossword (only .jpz crosswords are supported)"));
+        throw FormatError(QStringLiteral("Not a crossword (only .jpz crosswords are supported)"));
     if (document.width == 0)
-        fail(QStringLiteral("Grid size is out of range"));
+        throw FormatError(QStringLiteral("Grid size is out of range"));
     PuzContents contents;
     contents.width = document.width;
     contents.height = document.height;
@@ -337,7 +332,7 @@ PuzContents convert(const Document &document, const QString &credit) {
     bool anySolution = false;
     for (const Cell &cell : document.cells) {
         if (!cell.seen)
-            fail(QStringLiteral("The puzzle grid doesn't match the puzzle size"));
+            throw FormatError(QStringLiteral("The puzzle grid doesn't match the puzzle size"));
         anySolution = anySolution || (!cell.block && cell.solution);
     }
     QHash<QString, int> labels;
@@ -346,10 +341,10 @@ PuzContents convert(const Document &document, const QString &credit) {
         if (cell.block)
             continue;
         if (!anySolution)
-            fail(QStringLiteral("This puzzle has no answers to check against"));
+            throw FormatError(QStringLiteral("This puzzle has no answers to check against"));
         const QString answer = asciiAnswer(cell.solution.value_or(QString()));
         if (answer.isEmpty())
-            fail(QStringLiteral("An answer square is empty"));
+            throw FormatError(QStringLiteral("An answer square is empty"));
         contents.answers[i] = answer;
         contents.circles[i] = cell.circled;
         if (!cell.label.isEmpty() && !labels.contains(cell.label))
@@ -364,7 +359,7 @@ PuzContents convert(const Document &document, const QString &credit) {
         if (word != document.words.constEnd() && word->start) {
             const auto [column, row] = *word->start;
             if (column < 0 || column >= document.width || row < 0 || row >= document.height)
-                fail(QStringLiteral("The puzzle grid doesn't match the puzzle size"));
+                throw FormatError(QStringLiteral("The puzzle grid doesn't match the puzzle size"));
             square = row * document.width + column;
             if (word->across)
                 across = word->across;
@@ -405,12 +400,12 @@ bool looksLikeJpz(const QByteArray &bytes) {
 
 QByteArray jpzToPuz(const QByteArray &bytes, const QString &credit) {
     if (bytes.size() > kMaxJpzSize)
-        fail(QStringLiteral("File is too large to be a crossword"));
+        throw FormatError(QStringLiteral("File is too large to be a crossword"));
     QByteArray xml = isZip(bytes) ? unzipped(bytes) : bytes;
     xml.remove(0, markupStart(xml));
     const QByteArray puz = writePuz(convert(Reader(xml).read(), credit));
-    if (puz.size() > kMaxPuzSize)
-        fail(QStringLiteral("File is too large to be a crossword"));
+    if (puz.size() > kMaxPuzFileSize)
+        throw FormatError(QStringLiteral("File is too large to be a crossword"));
     return puz;
 }
 
