@@ -1,4 +1,5 @@
 #include "puzzle/clean_text.h"
+#include "testsupport/test_registry.h"
 
 #include <QTest>
 
@@ -54,4 +55,3 @@ private slots:
 
 WORDLARK_TEST(CleanTextTest)
 #include "tst_clean_text.moc"
-#include "testsupport/test_registry.h"
