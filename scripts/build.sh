@@ -11,16 +11,19 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 sanitize=OFF
+# Debug information doubles the compile time; the sanitizer build keeps it for its reports.
+build_type=Release
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir="$root/build-sanitize"
   sanitize=ON
+  build_type=RelWithDebInfo
   shift
 fi
 if [ ! -f "$build_dir/build.ninja" ]; then
   echo "==> Configuring $build_dir"
   mkdir -p "$build_dir"
   # shellcheck disable=SC2086
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORDLARK_SANITIZE=$sanitize \
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=$build_type -DWORDLARK_SANITIZE=$sanitize \
     ${WORDLARK_CMAKE_ARGS:-} >"$build_dir/configure.log" 2>&1 || { cat "$build_dir/configure.log"; exit 1; }
 fi
 

@@ -8,7 +8,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 build_dir="$root/build-standalone"
 if [ ! -f "$build_dir/build.ninja" ]; then
   echo "==> Configuring $build_dir"
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORDLARK_PCH=OFF \
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWORDLARK_PCH=OFF \
     -DWORDLARK_UNITY_BUILD=OFF >/dev/null
 fi
 echo "==> Building every file on its own"
