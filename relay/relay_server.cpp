@@ -1,6 +1,7 @@
 #include "relay/relay_server.h"
 
 #include "relay/client_address.h"
+#include "relay/tv_page.h"
 
 #include <QFile>
 #include <QSslConfiguration>
@@ -252,6 +253,8 @@ bool RelayServer::answerPlainRequest(WebSocketConnection *connection, const Http
         connection->respond(200, "OK", "text/plain", "ok\n");
     } else if (path == "/metrics" && withMetrics) {
         connection->respond(200, "OK", "text/plain; version=0.0.4", renderMetrics(m_metrics, gauges()));
+    } else if (const std::optional<TvPageFile> file = tvPageFile(path)) {
+        connection->respond(200, "OK", file->contentType, file->body, tvPageHeaders());
     } else {
         connection->respond(404, "Not Found", "text/plain", "Not found\n");
     }

@@ -18,8 +18,9 @@
 
 namespace wordlark {
 
-// The relay: accepts connections, answers /healthz and /metrics, hands
-// WebSocket connections to the rooms, and closes connections that went quiet.
+// The relay: accepts connections, answers /healthz and /metrics, serves the
+// TV page at /tv, hands WebSocket connections to the rooms, and closes
+// connections that went quiet.
 class RelayServer : public QObject {
     Q_OBJECT
 public:

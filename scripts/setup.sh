@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages WORDLARK needs, only those that are missing.
+# Installs the Debian packages WORDLARK needs, only those that are missing;
+# with --tests also those the test suite needs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt")
+lists=("$here/packages.txt")
+[ "${1:-}" = "--tests" ] && lists+=("$here/test-packages.txt")
+mapfile -t wanted < <(grep -h -v -E '^\s*(#|$)' "${lists[@]}")
 missing=()
 for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -2,7 +2,7 @@
 # Sets up, builds and runs the whole test suite (add --sanitize for ASan/UBSan).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 build_dir="$root/build"
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir="$root/build-sanitize"
