@@ -19,7 +19,8 @@ set(wordlark_pch_widgets ${wordlark_pch_core}
 set(wordlark_pch_tests ${wordlark_pch_widgets} <QSignalSpy> <QTest>)
 # Tests read better with plain string literals; QtTest's per-folder build directory macro
 # would make the tests' header differ in every folder (and QFINDTESTDATA is not used).
-set(wordlark_test_compile_options -UQT_NO_CAST_FROM_ASCII -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+# Test code itself needs no speed: -Og compiles it about a third faster than -O2.
+set(wordlark_test_compile_options -UQT_NO_CAST_FROM_ASCII -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -Og)
 
 # A precompiled header is only valid for targets compiled with the same flags and the same
 # Qt module macros, so each kind gets a small carrier library whose header the targets of
