@@ -75,7 +75,8 @@ int main(int argc, char **argv) {
         });
         test::HomeFixture empty(
             [](test::HomeFolders &, Settings &settings) { settings.libraryPath.reset(); });
-        QTest::qWaitFor([&empty] { return !empty.page->state().scanning(); }, 5000);
+        if (!QTest::qWaitFor([&empty] { return !empty.page->state().scanning(); }, 5000))
+            qWarning("The empty library was still being scanned");
         delete watch;
         save(empty.app.get(), folder, QStringLiteral("home-empty-") + suffix);
     }

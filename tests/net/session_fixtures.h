@@ -22,9 +22,9 @@ template <typename T>
 inline bool qCompare(const wordlark::Json &actual, const T &expected, const char *actualText,
                      const char *expectedText, const char *file, int line) {
     const wordlark::Json wanted(expected);
-    return compare_helper(actual == wanted, "Compared values are not the same",
-                          qstrdup(actual.dump().c_str()), qstrdup(wanted.dump().c_str()), actualText,
-                          expectedText, file, line);
+    return compare_helper(
+        actual == wanted, "Compared values are not the same", [&] { return qstrdup(actual.dump().c_str()); },
+        [&] { return qstrdup(wanted.dump().c_str()); }, actualText, expectedText, file, line);
 }
 } // namespace QTest
 
@@ -119,7 +119,8 @@ struct HostedGame {
 inline std::optional<Json> awaitMessage(const FakeRelayPipe &pipe, const char *type, int from = 0,
                                         int timeoutMs = 2000) {
     std::optional<Json> found;
-    QTest::qWaitFor(
+    // A message that never comes leaves `found` empty for the caller to report.
+    (void)QTest::qWaitFor(
         [&] {
             for (int i = from; i < pipe.texts.size(); ++i) {
                 const Json message = parse(pipe.texts.at(i));

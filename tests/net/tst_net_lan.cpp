@@ -65,7 +65,8 @@ struct RawPeer {
                          [this](const QByteArray &f) { frames.append(f); });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-        QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000);
+        // A peer that never connects fails at its first exchange, which reports it.
+        (void)QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000);
     }
     Json offer(int version, const QString &purpose = QStringLiteral("join")) const {
         return Json{{"t", "hello"},

@@ -16,7 +16,8 @@ inline QByteArray httpExchange(quint16 port, const QByteArray &request) {
         return {};
     socket.write(request);
     QByteArray answer;
-    QTest::qWaitFor(
+    // A server that never closes gives what it sent so far.
+    (void)QTest::qWaitFor(
         [&] {
             answer += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;

@@ -12,7 +12,8 @@ public:
     explicit RelayProcess(const QString &program, const QStringList &extraArguments = {}) {
         m_process.start(program, QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
                                      extraArguments);
-        QTest::qWaitFor(
+        // A relay that never says where it listens leaves the address empty for the test to report.
+        (void)QTest::qWaitFor(
             [this] {
                 m_output += m_process.readAllStandardOutput();
                 const auto match =
