@@ -35,7 +35,7 @@ function(wordlark_pch_carrier kind)
 endfunction()
 
 if(WORDLARK_PCH)
-  wordlark_pch_carrier(core Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
+  wordlark_pch_carrier(core Qt6::Core Qt6::Concurrent QCoro6::Core nlohmann_json::nlohmann_json)
   wordlark_pch_carrier(widgets Qt6::Widgets Qt6::PrintSupport Qt6::Network Qt6::WebSockets Qt6::Concurrent
                        QCoro6::Core nlohmann_json::nlohmann_json)
   wordlark_pch_carrier(tests Qt6::Widgets Qt6::PrintSupport Qt6::Network Qt6::WebSockets Qt6::Concurrent

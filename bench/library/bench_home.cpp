@@ -47,7 +47,7 @@ struct Library {
     Settings settings;
     HomeState state{settings, folder.filePath(QStringLiteral("progress"))};
     Library() {
-        state.setEntries(generatedEntries());
+        state.setEntries(generatedEntries(), {});
         for (int i = 0; i < kEntries; i += 3)
             settings.ratings.insert(QStringLiteral("puzzle %1").arg(i), 1 + i % 5);
         for (int i = 0; i < kEntries; i += 4)

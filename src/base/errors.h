@@ -28,4 +28,11 @@ public:
     using Error::Error;
 };
 
+// The message of any failure: our own text as it stands, else the library's.
+inline QString errorMessage(const std::exception &error) {
+    if (const auto *own = dynamic_cast<const Error *>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
 } // namespace wordlark

@@ -1,7 +1,10 @@
 #include "game/solver_state.h"
 
+#include "base/errors.h"
 #include "game/progress.h"
 #include "game/solver_texts.h"
+
+#include <utility>
 
 namespace wordlark {
 
@@ -86,8 +89,10 @@ QString SolverState::check(Scope scope) {
 void SolverState::save() {
     try {
         Progress::save(*m_game, m_libraryId, m_progressFolder);
-    } catch (const std::exception &) {
-        // The previous file stays intact and the next change tries again.
+        m_saveFailing = false;
+    } catch (const std::exception &error) {
+        if (!std::exchange(m_saveFailing, true))
+            emit notice(QStringLiteral("Could not save your progress: ") + errorMessage(error));
     }
 }
 

@@ -59,7 +59,8 @@ public:
 
     // Runs a check and returns its notice.
     QString check(Scope scope);
-    // Saves now, as at a pause (failures are not the user's concern here).
+    // Saves now, as at a pause. The first failure of a run of them is told as a notice;
+    // the previous file stays intact and the next change tries again.
     void save();
 
     void setAutosaveDelay(std::chrono::milliseconds delay) { m_autosave.setInterval(delay); }
@@ -92,6 +93,7 @@ private:
     bool m_started = false;
     bool m_closed = false;
     bool m_away = false;
+    bool m_saveFailing = false;
 };
 
 } // namespace wordlark

@@ -4,6 +4,8 @@
 
 namespace wordlark {
 
+class Game;
+
 // The texts of the solver page that depend on its state.
 namespace solver_texts {
 
@@ -20,6 +22,12 @@ QString percent(double progress);
 QString progress(double progress, bool solved);
 // The message of the "Solved!" dialog.
 QString solvedMessage(const QString &title, const QString &elapsedText);
+// What a screen reader says of a square: its number, the clue it belongs to in
+// the direction being solved (else the other), its letter or "empty", and its
+// marks. "12, 12 Across: Ocean bird, A, pencil".
+QString squareDescription(const Game &game, int index);
+// A clue as read aloud: "12 Across: Ocean bird".
+QString spokenClue(int number, bool across, const QString &clue);
 
 } // namespace solver_texts
 } // namespace wordlark

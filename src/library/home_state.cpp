@@ -1,6 +1,7 @@
 #include "library/home_state.h"
 
 #include "base/errors.h"
+#include "base/on_worker.h"
 #include "game/format_time.h"
 #include "library/date_texts.h"
 
@@ -34,13 +35,13 @@ HomeState::HomeState(Settings &settings, QString progressFolder, Clock &clock, Q
     : QObject(parent), m_settings(settings), m_progressFolder(std::move(progressFolder)), m_clock(clock),
       m_random(QRandomGenerator::securelySeeded()) {}
 
-void HomeState::setEntries(QList<Entry> entries) {
+void HomeState::setEntries(QList<Entry> entries, QMap<QString, SolveSummary> summaries) {
     m_entries = std::move(entries);
     m_haystacks.clear();
     m_haystacks.reserve(m_entries.size());
     for (const Entry &entry : std::as_const(m_entries))
         m_haystacks.append(haystackOf(entry));
-    m_summaries = Progress::summaries(m_progressFolder);
+    m_summaries = std::move(summaries);
     touch();
 }
 
@@ -57,10 +58,6 @@ void HomeState::setScanning(bool scanning) {
         return;
     m_scanning = scanning;
     emit changed();
-}
-
-void HomeState::reloadSummaries() {
-    setSummaries(Progress::summaries(m_progressFolder));
 }
 
 void HomeState::setSummaries(QMap<QString, SolveSummary> summaries) {
@@ -228,6 +225,27 @@ QString HomeState::label(const Entry &entry) {
     return entry.title.isEmpty() ? QStringLiteral("this puzzle") : quoted(entry.title);
 }
 
+QString HomeState::spokenRow(const Entry &entry) const {
+    QStringList parts{entry.title.isEmpty() ? QStringLiteral("Untitled") : entry.title};
+    if (!entry.author.isEmpty())
+        parts.append(QStringLiteral("by ") + entry.author);
+    parts.append(entry.date ? longDate(*entry.date) : QStringLiteral("no date"));
+    const int seconds = secondsOf(entry);
+    if (isDone(entry))
+        parts.append(seconds > 0 ? QStringLiteral("done in ") + formatTime(seconds) : QStringLiteral("done"));
+    else if (progressOf(entry) > 0 || seconds > 0)
+        parts.append(QStringLiteral("in progress, ") + status(entry));
+    else
+        parts.append(QStringLiteral("not started"));
+    if (!entry.puzPath)
+        parts.append(QStringLiteral("PDF only"));
+    const int rating = stars(entry);
+    parts.append(rating > 0 ? QStringLiteral("%1 of 5 stars").arg(rating) : QStringLiteral("not rated"));
+    if (isCurrent(entry))
+        parts.append(QStringLiteral("up next"));
+    return parts.join(QStringLiteral(", "));
+}
+
 // Changes.
 
 void HomeState::save() {
@@ -235,8 +253,7 @@ void HomeState::save() {
     try {
         m_settings.save();
     } catch (const std::exception &error) {
-        const auto *own = dynamic_cast<const Error *>(&error);
-        emit saveFailed(own ? own->message() : QString::fromLocal8Bit(error.what()));
+        emit saveFailed(errorMessage(error));
     }
 }
 
@@ -322,8 +339,15 @@ void HomeState::restart(const Entry &entry) {
     if (entry.key)
         Progress::clear(*entry.key, m_progressFolder);
     m_settings.completed.remove(entry.stem);
-    m_summaries = Progress::summaries(m_progressFolder);
+    if (entry.key)
+        m_summaries.remove(*entry.key);
     save();
+}
+
+QCoro::Task<QMap<QString, SolveSummary>> readSummaries(QString progressFolder) {
+    QCoro::Task<QMap<QString, SolveSummary>> reading =
+        onWorker([progressFolder] { return Progress::summaries(progressFolder); });
+    co_return co_await reading;
 }
 
 } // namespace wordlark

@@ -5,6 +5,7 @@
 #include "game/progress.h"
 #include "library/entry.h"
 
+#include <QCoro/QCoroTask>
 #include <QDate>
 #include <QList>
 #include <QMap>
@@ -52,15 +53,14 @@ public:
 
     // The library.
     const QList<Entry> &entries() const { return m_entries; }
-    // Replaces the whole list (a finished scan) and reloads the summaries.
-    void setEntries(QList<Entry> entries);
+    // Replaces the whole list and its solve summaries (a finished scan).
+    void setEntries(QList<Entry> entries, QMap<QString, SolveSummary> summaries);
     // The index of the entry of that stem, or -1.
     int indexOf(const QString &stem) const;
     bool scanning() const { return m_scanning; }
     void setScanning(bool scanning);
 
-    // Solve summaries by puzzle key.
-    void reloadSummaries();
+    // Solve summaries by puzzle key (read off the window's thread, see readSummaries).
     void setSummaries(QMap<QString, SolveSummary> summaries);
 
     // Filters.
@@ -103,6 +103,8 @@ public:
     bool restartOffered(const Entry &entry) const;
     // "“Title”", or "this puzzle" without a title.
     static QString label(const Entry &entry);
+    // What a screen reader says of a row: title, author, date, state and rating.
+    QString spokenRow(const Entry &entry) const;
 
     // Changes, saved at once.
     void setSuggestion(const Entry &entry);
@@ -144,5 +146,8 @@ private:
     mutable bool m_filteredValid = false;
     QRandomGenerator m_random;
 };
+
+// Reads every progress file's summary off the window's thread.
+QCoro::Task<QMap<QString, SolveSummary>> readSummaries(QString progressFolder);
 
 } // namespace wordlark

@@ -3,6 +3,7 @@
 #include "archive/aes_zip.h"
 #include "archive/zip_archive.h"
 #include "base/errors.h"
+#include "base/on_worker.h"
 #include "library/safe_file_stem.h"
 #include "puzzle/clean_text.h"
 #include "puzzle/ipuz_to_puz.h"
@@ -11,7 +12,6 @@
 #include "puzzle/read_crossword_file.h"
 #include "sources/download.h"
 
-#include <QCoro/QCoroTimer>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -32,12 +32,6 @@ QString archiveTooLarge() {
 
 bool endsWith(const QString &lowerName, const char *extension) {
     return lowerName.endsWith(QLatin1String(extension));
-}
-
-// Lets the event loop run between files, so the progress shown stays alive.
-QCoro::Task<> breather() {
-    QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await pause;
 }
 
 bool _isPuz(const QByteArray &bytes) {
@@ -118,20 +112,25 @@ std::optional<QString> _saveJpz(const LibraryStore &store, const QByteArray &byt
 // Imports the crosswords of an archive, and at depth 0 those of the archives
 // inside it. `id` names the archive within the run; its entries are known by
 // `id` + "/" + their position, so an attempt after a passphrase passes over
-// the entries an earlier attempt handled.
-QCoro::Task<> _importZip(LibraryStore store, QByteArray bytes, QString name, ImportSoFar soFar,
-                         std::optional<QString> passphrase, QString id, int depth = 0) {
-    ImportResult &result = *soFar;
+// the entries an earlier attempt handled. Reading, inflating and writing take
+// a while: this runs on a worker.
+void _importZip(const LibraryStore &store, const QByteArray &bytes, const QString &name, ImportResult &result,
+                const std::optional<QString> &passphrase, const QString &id, ImportProgress &progress,
+                int depth = 0) {
     QList<ZipEntry> entries;
     try {
         entries = readZipDirectory(bytes);
     } catch (const FormatError &error) {
         result.skip(name, error.message());
-        co_return;
+        return;
     }
     const qsizetype skippedBefore = result.skipped.size();
     bool taken = false;
+    progress.total += int(entries.size());
     for (qsizetype position = 0; position < entries.size(); ++position) {
+        if (progress.cancelled)
+            return;
+        ++progress.done;
         const ZipEntry &entry = entries.at(position);
         const QString entryId = id + QLatin1Char('/') + QString::number(position);
         if (result.handled.contains(entryId)) {
@@ -148,9 +147,7 @@ QCoro::Task<> _importZip(LibraryStore store, QByteArray bytes, QString name, Imp
                 } else {
                     const QByteArray inner = entry.read(bytes, kMaxArchiveSize, passphrase);
                     taken = true;
-                    QCoro::Task<> innerImport =
-                        _importZip(store, inner, base, soFar, passphrase, entryId, depth + 1);
-                    co_await innerImport;
+                    _importZip(store, inner, base, result, passphrase, entryId, progress, depth + 1);
                 }
             } else if (endsWith(lower, ".puz") || endsWith(lower, ".ipuz") || endsWith(lower, ".jpz")) {
                 const bool puz = endsWith(lower, ".puz");
@@ -172,8 +169,6 @@ QCoro::Task<> _importZip(LibraryStore store, QByteArray bytes, QString name, Imp
             result.skip(base, error.message());
         }
         result.handled.insert(entryId);
-        QCoro::Task<> pause = breather();
-        co_await pause;
     }
     // Only when nothing of this archive was taken and nothing of it was skipped.
     if (!taken && result.skipped.size() == skippedBefore)
@@ -185,6 +180,54 @@ ImportSoFar startedRun(ImportSoFar soFar, const QSet<QString> &knownKeys) {
         soFar = std::make_shared<ImportResult>();
     soFar->keys.unite(knownKeys);
     return soFar;
+}
+
+// Imports one file of the run into `result`; on a worker, as it reads,
+// inflates and writes.
+void _importSource(const LibraryStore &store, const ImportSource &source, const QString &id,
+                   ImportResult &result, const std::optional<QString> &passphrase, ImportProgress &progress) {
+    const QString lower = source.name.toLower();
+    try {
+        const qint64 length = source.length();
+        if (endsWith(lower, ".puz")) {
+            if (length <= kMaxImportedPuz)
+                _savePuz(store, source.read(), _stem(source.name), result, source.name);
+            else
+                result.skip(source.name, tooLargeForCrossword());
+        } else if (endsWith(lower, ".ipuz") || endsWith(lower, ".jpz")) {
+            if (length > kMaxImportedIpuz)
+                result.skip(source.name, tooLargeForCrossword());
+            else if (endsWith(lower, ".ipuz"))
+                _saveIpuz(store, source.read(), _stem(source.name), result, source.name);
+            else
+                _saveJpz(store, source.read(), _stem(source.name), result, source.name);
+        } else if (endsWith(lower, ".zip")) {
+            if (length <= kMaxArchiveSize) {
+                _importZip(store, source.read(), source.name, result, passphrase, id, progress);
+            } else {
+                result.skip(source.name, archiveTooLarge());
+            }
+        } else if (endsWith(lower, ".pdf")) {
+            if (length <= kMaxImportedPdf) {
+                const QByteArray bytes = source.read();
+                store.write(
+                    _unique(store, safeFileStem(_stem(source.name)), QStringLiteral(".pdf"), kAddedFolder),
+                    bytes);
+                ++result.added;
+            } else {
+                result.skip(source.name, QStringLiteral("too large"));
+            }
+        } else {
+            result.skip(source.name, QStringLiteral("not a .puz, .ipuz, .pdf or .zip file"));
+        }
+    } catch (const ZipPasswordNeeded &) {
+        throw;
+    } catch (const ZipPasswordWrong &) {
+        throw;
+    } catch (const std::exception &) {
+        result.skip(source.name, QStringLiteral("could not be read"));
+    }
+    result.handled.insert(id);
 }
 
 } // namespace
@@ -207,77 +250,44 @@ ImportSource ImportSource::fromPath(const QString &path) {
 
 QCoro::Task<ImportResult> importSources(QString libraryPath, QList<ImportSource> sources,
                                         QSet<QString> knownKeys, std::optional<QString> passphrase,
-                                        ImportSoFar soFar) {
+                                        ImportSoFar soFar, std::shared_ptr<ImportProgress> progress) {
+    if (!progress)
+        progress = std::make_shared<ImportProgress>();
     const LibraryStore store(libraryPath);
     soFar = startedRun(std::move(soFar), knownKeys);
     ImportResult &result = *soFar;
+    progress->total += int(sources.size());
     for (qsizetype position = 0; position < sources.size(); ++position) {
+        if (progress->cancelled)
+            break;
         const ImportSource &source = sources.at(position);
         const QString id = QString::number(position);
         if (result.handled.contains(id))
             continue;
-        const QString lower = source.name.toLower();
-        try {
-            const qint64 length = source.length();
-            if (endsWith(lower, ".puz")) {
-                if (length <= kMaxImportedPuz)
-                    _savePuz(store, source.read(), _stem(source.name), result, source.name);
-                else
-                    result.skip(source.name, tooLargeForCrossword());
-            } else if (endsWith(lower, ".ipuz") || endsWith(lower, ".jpz")) {
-                if (length > kMaxImportedIpuz)
-                    result.skip(source.name, tooLargeForCrossword());
-                else if (endsWith(lower, ".ipuz"))
-                    _saveIpuz(store, source.read(), _stem(source.name), result, source.name);
-                else
-                    _saveJpz(store, source.read(), _stem(source.name), result, source.name);
-            } else if (endsWith(lower, ".zip")) {
-                if (length <= kMaxArchiveSize) {
-                    QCoro::Task<> archive =
-                        _importZip(store, source.read(), source.name, soFar, passphrase, id);
-                    co_await archive;
-                } else {
-                    result.skip(source.name, archiveTooLarge());
-                }
-            } else if (endsWith(lower, ".pdf")) {
-                if (length <= kMaxImportedPdf) {
-                    const QByteArray bytes = source.read();
-                    store.write(_unique(store, safeFileStem(_stem(source.name)), QStringLiteral(".pdf"),
-                                        kAddedFolder),
-                                bytes);
-                    ++result.added;
-                } else {
-                    result.skip(source.name, QStringLiteral("too large"));
-                }
-            } else {
-                result.skip(source.name, QStringLiteral("not a .puz, .ipuz, .pdf or .zip file"));
-            }
-        } catch (const ZipPasswordNeeded &) {
-            throw;
-        } catch (const ZipPasswordWrong &) {
-            throw;
-        } catch (const std::exception &) {
-            result.skip(source.name, QStringLiteral("could not be read"));
-        }
-        result.handled.insert(id);
-        QCoro::Task<> pause = breather();
-        co_await pause;
+        QCoro::Task<> importing =
+            onWorker([&] { _importSource(store, source, id, result, passphrase, *progress); });
+        co_await importing;
+        ++progress->done;
     }
     co_return result;
 }
 
 QCoro::Task<ImportResult> importPaths(QString libraryPath, QStringList paths, QSet<QString> knownKeys,
-                                      std::optional<QString> passphrase, ImportSoFar soFar) {
+                                      std::optional<QString> passphrase, ImportSoFar soFar,
+                                      std::shared_ptr<ImportProgress> progress) {
     QList<ImportSource> sources;
     for (const QString &path : std::as_const(paths))
         sources.append(ImportSource::fromPath(path));
-    QCoro::Task<ImportResult> run =
-        importSources(libraryPath, sources, std::move(knownKeys), passphrase, std::move(soFar));
+    QCoro::Task<ImportResult> run = importSources(libraryPath, sources, std::move(knownKeys), passphrase,
+                                                  std::move(soFar), std::move(progress));
     co_return co_await run;
 }
 
 QCoro::Task<ImportResult> importUrl(QString libraryPath, QString link, QSet<QString> knownKeys,
-                                    std::optional<QString> passphrase, ImportSoFar soFar) {
+                                    std::optional<QString> passphrase, ImportSoFar soFar,
+                                    std::shared_ptr<ImportProgress> progress) {
+    if (!progress)
+        progress = std::make_shared<ImportProgress>();
     const QUrl address(link.trimmed());
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
@@ -293,15 +303,22 @@ QCoro::Task<ImportResult> importUrl(QString libraryPath, QString link, QSet<QStr
     soFar = startedRun(std::move(soFar), knownKeys);
     ImportResult &result = *soFar;
     if (looksLikeJpz(downloaded.bytes)) { // zipped or not
-        _saveJpz(store, downloaded.bytes, _stem(name), result, name);
+        QCoro::Task<> saving =
+            onWorker([&] { _saveJpz(store, downloaded.bytes, _stem(name), result, name); });
+        co_await saving;
     } else if (_isZip(downloaded.bytes)) {
-        QCoro::Task<> archive =
-            _importZip(store, downloaded.bytes, name, soFar, passphrase, QStringLiteral("0"));
+        QCoro::Task<> archive = onWorker([&] {
+            _importZip(store, downloaded.bytes, name, result, passphrase, QStringLiteral("0"), *progress);
+        });
         co_await archive;
     } else if (_isPuz(downloaded.bytes)) {
-        _savePuz(store, downloaded.bytes, _stem(name), result, name);
+        QCoro::Task<> saving =
+            onWorker([&] { _savePuz(store, downloaded.bytes, _stem(name), result, name); });
+        co_await saving;
     } else if (looksLikeIpuz(downloaded.bytes)) {
-        _saveIpuz(store, downloaded.bytes, _stem(name), result, name);
+        QCoro::Task<> saving =
+            onWorker([&] { _saveIpuz(store, downloaded.bytes, _stem(name), result, name); });
+        co_await saving;
     } else {
         throw UserError(QStringLiteral("That link didn't lead to a .puz, .ipuz or .zip file. Some sites show "
                                        "a download page first; download "

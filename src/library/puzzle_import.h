@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,19 +49,31 @@ struct ImportSource {
 // the last stopped: nothing is imported twice, and the outcome counts all.
 using ImportSoFar = std::shared_ptr<ImportResult>;
 
+// Where an import stands: counted by the worker that reads, inflates and writes
+// the files, read and stopped from the window's thread.
+struct ImportProgress {
+    std::atomic<int> done{0};  // files and archive entries handled
+    std::atomic<int> total{0}; // those known so far
+    std::atomic<bool> cancelled{false};
+};
+
 // Imports files, links and archives into the library's "Added" folder,
-// skipping puzzles whose keys are known. Problems with single files become
-// lines of `skipped`. A run ends early only with ZipPasswordNeeded or
-// ZipPasswordWrong (ask for a passphrase and run again with the same
-// `soFar`) or, for a link, with a UserError whose message is shown as it
-// stands. Files written before that stay in the library.
+// skipping puzzles whose keys are known; the work runs off the window's
+// thread. Problems with single files become lines of `skipped`. A run ends
+// early only with ZipPasswordNeeded or ZipPasswordWrong (ask for a passphrase
+// and run again with the same `soFar`), for a link with a UserError whose
+// message is shown as it stands, or when `progress` is cancelled (the result
+// then counts what was done). Files written before that stay in the library.
 QCoro::Task<ImportResult> importSources(QString libraryPath, QList<ImportSource> sources,
                                         QSet<QString> knownKeys, std::optional<QString> passphrase,
-                                        ImportSoFar soFar = {});
+                                        ImportSoFar soFar = {},
+                                        std::shared_ptr<ImportProgress> progress = {});
 QCoro::Task<ImportResult> importPaths(QString libraryPath, QStringList paths, QSet<QString> knownKeys,
-                                      std::optional<QString> passphrase, ImportSoFar soFar = {});
+                                      std::optional<QString> passphrase, ImportSoFar soFar = {},
+                                      std::shared_ptr<ImportProgress> progress = {});
 QCoro::Task<ImportResult> importUrl(QString libraryPath, QString link, QSet<QString> knownKeys,
-                                    std::optional<QString> passphrase, ImportSoFar soFar = {});
+                                    std::optional<QString> passphrase, ImportSoFar soFar = {},
+                                    std::shared_ptr<ImportProgress> progress = {});
 
 // Saves one crossword file of either format under a name made from `stem`
 // (or the puzzle's title) in `folder`, unless its key is already known. Gives

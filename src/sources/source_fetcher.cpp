@@ -1,6 +1,7 @@
 #include "sources/source_fetcher.h"
 
 #include "base/errors.h"
+#include "base/on_worker.h"
 #include "puzzle/ipuz_to_puz.h"
 #include "puzzle/jpz_to_puz.h"
 #include "puzzle/puz_file.h"
@@ -30,6 +31,13 @@ QString notAWebLink() {
 }
 QString notAFeed() {
     return QStringLiteral("That link isn't an RSS or Atom feed.");
+}
+
+// A large feed takes a good part of a second to read: off the window's thread.
+QCoro::Task<Feed> parseFeedOffThread(DownloadResult downloaded) {
+    QCoro::Task<Feed> parsing =
+        onWorker([downloaded] { return parseFeed(downloaded.bytes, downloaded.address); });
+    co_return co_await parsing;
 }
 
 bool isWebAddress(const QUrl &address) {
@@ -135,7 +143,8 @@ QCoro::Task<> _savePuzzleAt(QString link, SaveTarget target, QString title, std:
 QCoro::Task<Feed> fetchFeed(QUrl address) {
     QCoro::Task<DownloadResult> fetch = download(address, kFeedDownloadLimit);
     const DownloadResult downloaded = co_await fetch;
-    co_return parseFeed(downloaded.bytes, downloaded.address);
+    QCoro::Task<Feed> parsing = parseFeedOffThread(downloaded);
+    co_return co_await parsing;
 }
 
 QCoro::Task<> _checkFeed(SaveTarget target) {
@@ -448,7 +457,8 @@ QCoro::Task<std::pair<PuzzleSource, int>> probeFeed(QString text) {
         throw UserError(notAFeed());
     Feed feed;
     try {
-        feed = parseFeed(downloaded.bytes, downloaded.address);
+        QCoro::Task<Feed> parsing = parseFeedOffThread(downloaded);
+        feed = co_await parsing;
     } catch (const FormatError &error) {
         throw UserError(error.message());
     }

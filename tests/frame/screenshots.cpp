@@ -9,7 +9,6 @@
 #include "app/ui/navigator.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/play_now_button.h"
-#include "app/ui/switch.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_app.h"
 #include "app/ui/wordlark_logo.h"
@@ -20,6 +19,7 @@
 #include "game/ui/rate_dialog.h"
 #include "game/ui/solver_controls.h"
 #include "game/ui/star_rating.h"
+#include "game/ui/toggle_switch.h"
 #include "testsupport/puz_builder.h"
 
 #include <QApplication>
@@ -95,8 +95,8 @@ void renderAll(ThemeMode mode, const QString &suffix) {
     row->addWidget(new QPushButton(QStringLiteral("Text"), card));
     cardLayout->addLayout(row);
     auto *switches = new QHBoxLayout;
-    auto *off = new Switch(card);
-    auto *on = new Switch(card);
+    auto *off = new ToggleSwitch(card);
+    auto *on = new ToggleSwitch(card);
     on->setChecked(true);
     switches->addWidget(new QLabel(QStringLiteral("Show timer"), card));
     switches->addStretch(1);

@@ -32,13 +32,51 @@ private slots:
         showNotice(m_app->navigator(), QStringLiteral("third"));
         QCOMPARE(overlay()->currentText(), QStringLiteral("first"));
         QCOMPARE(overlay()->queuedCount(), 2);
+        // The passing one does not wait behind the one that stays.
+        QTRY_COMPARE(overlay()->currentText(), QStringLiteral("third"));
         QTRY_COMPARE(overlay()->currentText(), QStringLiteral("second"));
         QTest::qWait(150);
         QCOMPARE(overlay()->currentText(), QStringLiteral("second"));
         overlay()->dismiss();
-        QCOMPARE(overlay()->currentText(), QStringLiteral("third"));
-        QTRY_VERIFY(!overlay()->isShowing());
+        QVERIFY(!overlay()->isShowing());
         QVERIFY(!overlay()->isVisible());
+    }
+
+    void aNewNoticeShowsOverOneThatStays_data() {
+        QTest::addColumn<bool>("newStays");
+        QTest::newRow("passing") << false;
+        QTest::newRow("staying") << true;
+    }
+    void aNewNoticeShowsOverOneThatStays() {
+        QFETCH(bool, newStays);
+        overlay()->setPassingMs(60000);
+        showNotice(m_app->navigator(),
+                   Notice{QStringLiteral("Marked done."), QStringLiteral("Undo"), {}, true});
+        showNotice(m_app->navigator(),
+                   Notice{QStringLiteral("Everything checked is correct."), {}, {}, newStays});
+        QCOMPARE(overlay()->currentText(), QStringLiteral("Everything checked is correct."));
+        overlay()->dismiss();
+        QCOMPARE(overlay()->currentText(), QStringLiteral("Marked done."));
+    }
+
+    void leavingAPageTakesItsStayingNoticesAlong() {
+        overlay()->setPassingMs(60000);
+        auto *first = new QWidget;
+        m_app->navigator()->push(first);
+        showNotice(first, Notice{QStringLiteral("Marked done."), QStringLiteral("Undo"), {}, true});
+        showNotice(first, Notice{QStringLiteral("Could not scan."), QStringLiteral("Retry"), {}, true});
+        showNotice(first, QStringLiteral("Restarted."));
+        QCOMPARE(overlay()->queuedCount(), 2);
+        auto *second = new QWidget;
+        m_app->navigator()->push(second);
+        // The passing one goes on; both that stay went with their page.
+        QCOMPARE(overlay()->currentText(), QStringLiteral("Restarted."));
+        QCOMPARE(overlay()->queuedCount(), 0);
+        showNotice(second, Notice{QStringLiteral("Connection lost."), QStringLiteral("Retry"), {}, true});
+        overlay()->dismiss();
+        QCOMPARE(overlay()->currentText(), QStringLiteral("Connection lost."));
+        m_app->navigator()->pop();
+        QVERIFY(!overlay()->isShowing());
     }
 
     void theActionRunsAndClosesTheNotice() {

@@ -2,11 +2,13 @@
 
 #include "app/settings.h"
 #include "app/ui/navigator.h"
+#include "app/ui/notice_overlay.h"
 #include "app/ui/play_now_button.h"
 #include "app/ui/splash_page.h"
 #include "app/ui/wordlark_app.h"
 #include "net/pending_join.h"
 #include "net/player_names.h"
+#include "testsupport/unwritable_folder.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +66,28 @@ private slots:
         QVERIFY2(isRandomName(saved), qPrintable(saved));
         QCOMPARE(field()->text(), saved);
         QCOMPARE(m_app->navigator()->top(), m_home.data());
+    }
+
+    void aFailedSaveIsToldAndPlayGoesOn_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("read-only folder") << int(test::UnwritableFolder::Way::ReadOnly);
+        QTest::newRow("file in the way") << int(test::UnwritableFolder::Way::FileInTheWay);
+    }
+    void aFailedSaveIsToldAndPlayGoesOn() {
+        QFETCH(int, way);
+        const test::UnwritableFolder unwritable{test::UnwritableFolder::Way(way)};
+        if (!unwritable.unavailableReason().isEmpty())
+            QSKIP(qPrintable(unwritable.unavailableReason()));
+        start();
+        const test::SettingsFileOverride settingsFile(unwritable.filePath(QStringLiteral("settings.json")));
+        field()->setText(QStringLiteral("Quokka Plum"));
+        QTest::mouseClick(splash()->playButton(), Qt::LeftButton, {},
+                          splash()->playButton()->rect().center());
+        QCOMPARE(m_homesOpened, 1);
+        QCOMPARE(m_app->navigator()->top(), m_home.data());
+        QCOMPARE(m_app->settings().playerName, QStringLiteral("Quokka Plum"));
+        const QString notice = m_app->notices()->currentText();
+        QVERIFY2(notice.startsWith(QStringLiteral("Could not save the settings: ")), qPrintable(notice));
     }
 
     void theFieldKeeps24Characters() {

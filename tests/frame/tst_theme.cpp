@@ -5,9 +5,9 @@
 #include "app/theme_choice.h"
 #include "app/ui/motion.h"
 #include "app/ui/play_now_button.h"
-#include "app/ui/switch.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_app.h"
+#include "game/ui/toggle_switch.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -66,10 +66,10 @@ private slots:
     }
 
     void switchesToggleOnClickAndSlide() {
-        Switch toggle;
+        ToggleSwitch toggle;
         toggle.show();
         QVERIFY(QTest::qWaitForWindowExposed(&toggle));
-        QSignalSpy toggled(&toggle, &Switch::toggled);
+        QSignalSpy toggled(&toggle, &ToggleSwitch::toggled);
         QTest::mouseClick(&toggle, Qt::LeftButton);
         QVERIFY(toggle.isChecked());
         QCOMPARE(toggled.size(), 1);

@@ -114,6 +114,8 @@ struct HomeFixture {
     QPointer<HomePage> page;
     int printedPages = -1;
     QString printedName;
+    // Where the print dialog's choice prints, as a PDF file; empty: the dialog is cancelled.
+    QString printTo;
 
     // `prepare` runs on the settings before the page starts.
     explicit HomeFixture(std::function<void(HomeFolders &, Settings &)> prepare = {},
@@ -132,7 +134,13 @@ struct HomeFixture {
         options.choosePrinter = [this](QPrinter &printer, int pageCount, QWidget *) {
             printedPages = pageCount;
             printedName = printer.docName();
-            return false;
+            if (printTo.isEmpty())
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printTo);
+            printer.setResolution(300); // an everyday printer's
+
+            return true;
         };
         page = new HomePage(app->settings(), options);
         app->navigator()->push(page);

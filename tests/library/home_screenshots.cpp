@@ -1,14 +1,18 @@
 // Renders the home screen to PNG files for looking at it:
 //   home_screenshots <folder>
-// Both layouts in both themes, with a library of forty puzzles in mixed states.
+// Both layouts in both themes, with a library of forty puzzles in mixed states,
+// the keyboard focus on a row and on the stars; then all of it with large text.
 #include "app/theme_choice.h"
+#include "app/ui/theme.h"
 #include "dialog_driver.h"
 #include "game/ui/rate_dialog.h"
+#include "game/ui/star_rating.h"
 #include "home_fixture.h"
 #include "library/ui/library_dialog.h"
 
 #include "library/ui/home_widgets.h"
 #include "library/ui/library_list.h"
+#include "library/ui/suggestion_card.h"
 #include "testsupport/screenshots.h"
 
 #include <QDir>
@@ -28,10 +32,13 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("home-screenshots");
     QDir().mkpath(folder);
-    for (const auto &look : {std::pair{ThemeMode::Light, QStringLiteral("light")},
-                             std::pair{ThemeMode::Dark, QStringLiteral("dark")}}) {
-        const ThemeMode mode = look.first;
-        const QString suffix = look.second;
+    for (const auto &look : {std::tuple{ThemeMode::Light, QStringLiteral("light"), 1.0},
+                             std::tuple{ThemeMode::Dark, QStringLiteral("dark"), 1.0},
+                             std::tuple{ThemeMode::Light, QStringLiteral("large-light"), 1.5},
+                             std::tuple{ThemeMode::Dark, QStringLiteral("large-dark"), 1.5}}) {
+        const ThemeMode mode = std::get<0>(look);
+        const QString suffix = std::get<1>(look);
+        setTextScaleOverride(std::get<2>(look));
         test::HomeFixture f([](test::HomeFolders &folders, Settings &settings) {
             folders.fillMixed(settings);
             settings.suggestion = QStringLiteral("2024-03-26 - Winter Words");
@@ -39,6 +46,16 @@ int main(int argc, char **argv) {
         themeChoice().setMode(mode);
         f.scanned();
         save(f.app.get(), folder, QStringLiteral("home-wide-") + suffix);
+        LibraryListView *list = f.page->list();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        save(f.app.get(), folder, QStringLiteral("home-wide-focus-row-") + suffix);
+        f.page->card()->findChild<StarRating *>()->setFocus(Qt::TabFocusReason);
+        save(f.app.get(), folder, QStringLiteral("home-wide-focus-stars-") + suffix);
+        f.page->card()->playButton()->setFocus(Qt::TabFocusReason);
+        save(f.app.get(), folder, QStringLiteral("home-wide-focus-play-") + suffix);
+        f.page->setFocus();
         f.state().setSuggestion(f.entry(QStringLiteral("2024-03-24 - Kitchen Table")));
         save(f.app.get(), folder, QStringLiteral("home-wide-pdf-only-") + suffix);
         f.state().setSuggestion(f.entry(QStringLiteral("2024-03-25 - Night Owls")));

@@ -162,13 +162,17 @@ private slots:
             QVERIFY(button->text() != "Cancel");
         QTest::keyClick(dialog.pathField(), Qt::Key_Escape);
         QVERIFY(dialog.isVisible());
-        dialog.close();
-        QVERIFY(dialog.isVisible());
         dialog.reject();
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.pathField()->text(), "/somewhere");
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTRY_COMPARE(QApplication::focusWidget(), dialog.pathField());
+        // Only the window's own close button ends it, with no folder, so the program can be quit.
+        QVERIFY(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.chosenPath());
     }
 
     void laterRunsCanBeCancelled() {

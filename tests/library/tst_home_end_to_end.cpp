@@ -97,7 +97,7 @@ void TestHomeEndToEnd::newcomerSolvesASample() {
     const Entry &entry = home->state().entries()[home->state().indexOf(stem)];
     QVERIFY(home->state().isDone(entry));
     QCOMPARE(home->state().stars(entry), 5);
-    QCOMPARE(home->state().status(entry), "1:05");
+    QTRY_COMPARE(home->state().status(entry), "1:05"); // summaries are read off the window's thread
     QCOMPARE(home->header()->countText(), "4 puzzles · 1 done");
     const Settings saved = Settings::load();
     QCOMPARE(saved.completed.value(stem), "2024-03-05");

@@ -8,10 +8,13 @@
 #include "library/ui/library_dialog.h"
 #include "library/ui/library_list.h"
 #include "library/ui/suggestion_card.h"
+#include "testsupport/stall_probe.h"
 #include "testsupport/test_registry.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,6 +50,7 @@ private slots:
     void cleanup() { QTRY_VERIFY(!QApplication::activeModalWidget()); }
 
     void firstRunAsksWithoutCancel();
+    void firstRunClosedWithoutFolder_data();
     void firstRunClosedWithoutFolder();
     void vanishedFolderIsAskedAgain();
     void onePuzzleCount();
@@ -65,9 +69,12 @@ private slots:
     void pdfOnlySuggestion();
     void printsTheRenderedPuzzle();
     void printFailureIsShown();
+    void printingLeavesTheWindowResponsive();
     void playOpensTheSolver();
     void dropOverlayAndImport();
     void scanFailureOffersRetry();
+    void listByKeyboard();
+    void rowsTellScreenReaders();
 };
 
 void TestHomePage::firstRunAsksWithoutCancel() {
@@ -99,12 +106,26 @@ void TestHomePage::firstRunAsksWithoutCancel() {
     QVERIFY(f.state().current());
 }
 
+void TestHomePage::firstRunClosedWithoutFolder_data() {
+    QTest::addColumn<bool>("byCloseButton");
+    QTest::newRow("rejected") << false;
+    QTest::newRow("window's close button") << true;
+}
+
 void TestHomePage::firstRunClosedWithoutFolder() {
+    QFETCH(bool, byCloseButton);
+    bool closeButton = false;
     auto watch = std::make_unique<QObject>();
-    test::onDialog<LibraryDialog>(watch.get(),
-                                  [](LibraryDialog *dialog) { dialog->done(QDialog::Rejected); });
+    test::onDialog<LibraryDialog>(watch.get(), [&](LibraryDialog *dialog) {
+        closeButton = dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+        if (byCloseButton)
+            dialog->close();
+        else
+            dialog->done(QDialog::Rejected);
+    });
     HomeFixture f([](HomeFolders &, Settings &settings) { settings.libraryPath.reset(); });
     QVERIFY(f.scanned());
+    QVERIFY(closeButton);
     QCOMPARE(f.page->body(), f.page->emptyView());
     QCOMPARE(f.page->emptyText()->text(), "Choose a puzzles folder to get started.");
     QCOMPARE(f.page->emptyButton()->text(), "Choose folder");
@@ -420,9 +441,27 @@ void TestHomePage::printFailureIsShown() {
     });
     QVERIFY(f.scanned());
     f.page->print();
-    QVERIFY(f.notice().startsWith("Could not print: "));
+    QTRY_VERIFY(f.notice().startsWith("Could not print: "));
     QCOMPARE(f.printedPages, -1);
-    QVERIFY(!f.page->isPrinting());
+    QTRY_VERIFY(!f.page->isPrinting());
+}
+
+void TestHomePage::printingLeavesTheWindowResponsive() {
+    HomeFixture f([](HomeFolders &folders, Settings &settings) {
+        folders.addPuzzle("2024-03-05 - Big.puz", "Big Sunday", "Ann Lee", {}, 7, 21);
+        settings.suggestion = "2024-03-05 - Big";
+    });
+    QVERIFY(f.scanned());
+    f.printTo = f.folders.folder.filePath("printed.pdf");
+    const test::StallProbe probe;
+    f.page->print();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.page->isPrinting(), 120000);
+    const qint64 longest = probe.longestMs();
+    qInfo("longest event-loop stall while printing a 21x21 puzzle: %lld ms", longest);
+    QVERIFY2(f.notice().isEmpty(), qPrintable(f.notice()));
+    QVERIFY(QFileInfo(f.printTo).size() > 10000);
+    // 50 ms on an idle machine; the limit allows for a loaded one.
+    QVERIFY2(longest < test::kStallLimitMs, qPrintable(QString::number(longest)));
 }
 
 void TestHomePage::playOpensTheSolver() {
@@ -442,7 +481,7 @@ void TestHomePage::playOpensTheSolver() {
     f.clock.advanceSeconds(30);
     f.app->navigator()->pop();
     QTRY_COMPARE(f.app->navigator()->top(), f.page.data());
-    QVERIFY(f.state().progressOf(f.entry("2024-03-05 - Tuesday")) > 0);
+    QTRY_VERIFY(f.state().progressOf(f.entry("2024-03-05 - Tuesday")) > 0);
     QCOMPARE(f.page->card()->playButton()->text(), "Continue");
 }
 
@@ -486,6 +525,70 @@ void TestHomePage::scanFailureOffersRetry() {
     QCOMPARE(retry->text(), "Retry");
     retry->click();
     QTRY_COMPARE(f.state().entries().size(), 1);
+}
+
+void TestHomePage::listByKeyboard() {
+    HomeFixture f([](HomeFolders &folders, Settings &settings) {
+        threePuzzles(folders, settings);
+        settings.suggestion = "garden";
+    });
+    QVERIFY(f.scanned());
+    LibraryListView *list = f.page->list();
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 1);
+    const QString second = shownTitles(f.page)[1];
+
+    // Space suggests the row, digits rate it, D marks it done; the row keeps the keyboard.
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(f.state().current()->title, second);
+    const QString stem = f.state().current()->stem;
+    QTest::keyClick(list, Qt::Key_4);
+    QCOMPARE(f.state().stars(f.entry(stem)), 4);
+    QTest::keyClick(list, Qt::Key_D);
+    QVERIFY(f.state().isDone(f.entry(stem)));
+    QCOMPARE(list->currentIndex().row(), 1);
+
+    // The Menu key opens the row's menu.
+    QTest::keyClick(list, Qt::Key_Menu);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menu->actions().last()->text(), "Delete puzzle");
+    menu->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    // Enter opens it.
+    QTest::keyClick(list, Qt::Key_Return);
+    auto *solver = qobject_cast<SolverPage *>(f.app->navigator()->top());
+    QVERIFY2(solver, "Enter did not open the puzzle");
+    QCOMPARE(solver->game().puz().title(), second);
+}
+
+void TestHomePage::rowsTellScreenReaders() {
+    HomeFixture f([](HomeFolders &folders, Settings &settings) {
+        const QString key = folders.addPuzzle("2024-03-05 - Tuesday.puz", "Tuesday Theme", "Ann Lee", {}, 1);
+        folders.writeProgress(key, 0.449, 727);
+        folders.addPuzzle("Added/garden.puz", "Garden Party", "Ann Stone", {}, 3);
+        settings.ratings.insert("2024-03-05 - Tuesday", 3);
+        settings.completed.insert("garden", "2024-03-06");
+        settings.suggestion = "garden";
+    });
+    QVERIFY(f.scanned());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.page->list());
+    QVERIFY(list);
+    QStringList rows;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (QAccessibleInterface *row = list->child(i))
+            rows.append(row->text(QAccessible::Name));
+    }
+    QVERIFY2(
+        rows.contains("Tuesday Theme, by Ann Lee, Tuesday, March 5, 2024, in progress, 45% · 12:07, 3 of 5 "
+                      "stars"),
+        qPrintable(rows.join('\n')));
+    QVERIFY2(rows.contains("Garden Party, by Ann Stone, no date, done, not rated, up next"),
+             qPrintable(rows.join('\n')));
 }
 
 WORDLARK_TEST(TestHomePage)

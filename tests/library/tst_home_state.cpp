@@ -1,3 +1,4 @@
+#include "base/run_task.h"
 #include "library/date_texts.h"
 #include "library/home_state.h"
 #include "testsupport/fake_clock.h"
@@ -65,6 +66,7 @@ private:
     HomeState &state() { return *m_state; }
     QString stemsShown() const;
     void writeProgress(const Entry &e, double progress, int elapsed, bool solved = false);
+    void reloadSummaries() { m_state->setSummaries(runTask(readSummaries(m_folder->filePath("progress")))); }
 
     std::unique_ptr<test::TempFolder> m_folder;
     test::FakeClock m_clock;
@@ -77,7 +79,7 @@ void TestHomeState::init() {
     qputenv("WORDLARK_SETTINGS", m_folder->filePath("settings.json").toUtf8());
     m_settings = Settings();
     m_state = std::make_unique<HomeState>(m_settings, m_folder->filePath("progress"), m_clock);
-    m_state->setEntries(library());
+    m_state->setEntries(library(), {});
 }
 
 void TestHomeState::cleanup() {
@@ -180,7 +182,7 @@ void TestHomeState::filtersFollowChanges() {
     QCOMPARE(state().filtered().size(), 4);
     state().setStars(state().entries()[1], 2);
     QCOMPARE(stemsShown(), "2024-03-05 - Tuesday,garden,zoo");
-    state().setEntries(library().mid(2));
+    state().setEntries(library().mid(2), {});
     QCOMPARE(stemsShown(), "garden,zoo");
 }
 
@@ -207,7 +209,7 @@ void TestHomeState::status() {
     QFETCH(QString, text);
     const Entry e = state().entries()[3];
     writeProgress(e, progress, seconds, solved);
-    state().reloadSummaries();
+    reloadSummaries();
     if (done)
         state().setDone(e, true);
     QCOMPARE(state().status(e), text);
@@ -215,11 +217,11 @@ void TestHomeState::status() {
 }
 
 void TestHomeState::countTexts() {
-    state().setEntries({entry("one", "One")});
+    state().setEntries({entry("one", "One")}, {});
     QCOMPARE(state().countText(), "1 puzzles · 0 done");
     state().setDone(state().entries()[0], true);
     QCOMPARE(state().countText(), "1 puzzles · 1 done");
-    state().setEntries({});
+    state().setEntries({}, {});
     QCOMPARE(state().countText(), "No puzzles yet");
 }
 
@@ -233,7 +235,7 @@ void TestHomeState::labels() {
     QCOMPARE(HomeState::label(state().entries()[2]), "“Garden Party”");
     QCOMPARE(HomeState::label(entry("x", "")), "this puzzle");
     QCOMPARE(state().dateSpan(), (DayRange{QDate(2024, 2, 10), QDate(2024, 3, 5)}));
-    state().setEntries({entry("x", "X")});
+    state().setEntries({entry("x", "X")}, {});
     QVERIFY(!state().dateSpan());
 }
 
@@ -314,7 +316,7 @@ void TestHomeState::markDoneAndUndo() {
 void TestHomeState::restartClearsProgressAndKeepsRating() {
     const Entry zoo = state().entries()[3];
     writeProgress(zoo, 1.0, 300, true);
-    state().reloadSummaries();
+    reloadSummaries();
     state().setDone(zoo, true);
     state().setStars(zoo, 4);
     QCOMPARE(state().status(zoo), "5:00");
@@ -345,7 +347,7 @@ void TestHomeState::currentIsFoundWhateverTheFilters() {
     state().setSuggestion(state().entries()[3]);
     state().setSearch("winter");
     QCOMPARE(state().current()->stem, "zoo");
-    state().setEntries(library().mid(0, 3));
+    state().setEntries(library().mid(0, 3), {});
     QVERIFY(!state().current());
     QCOMPARE(state().knownKeys().size(), 3);
 }

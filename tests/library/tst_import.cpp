@@ -185,6 +185,41 @@ private slots:
                  (QStringList{"folder.puz: could not be read", "missing.zip: could not be read"}));
     }
 
+    void cancelledRunStopsAfterTheFileAtHand_data() {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("files") << false;
+        QTest::newRow("archive entries") << true;
+    }
+    void cancelledRunStopsAfterTheFileAtHand() {
+        QFETCH(bool, archive);
+        TempFolder library;
+        const auto progress = std::make_shared<ImportProgress>();
+        QList<ImportSource> sources;
+        // Reading the second file (or the archive) cancels, as the dialog's button would.
+        const auto cancelling = [progress](ImportSource source) {
+            source.read = [progress, read = source.read] {
+                progress->cancelled = true;
+                return read();
+            };
+            return source;
+        };
+        if (archive) {
+            ZipBuilder zip;
+            for (int i = 1; i <= 4; ++i)
+                zip.add("p" + QByteArray::number(i) + ".puz", puz(i));
+            sources = {cancelling(bytesSource("four.zip", zip.build())), bytesSource("later.puz", puz(9))};
+        } else {
+            sources = {bytesSource("one.puz", puz(1)), cancelling(bytesSource("two.puz", puz(2))),
+                       bytesSource("three.puz", puz(3))};
+        }
+        const ImportResult result =
+            test::runTask(importSources(library.path(), sources, {}, std::nullopt, {}, progress));
+        // The file at hand is finished; nothing after it, not even the archive's entries.
+        QCOMPARE(result.added, archive ? 0 : 2);
+        QCOMPARE(library.files().size(), result.added);
+        QVERIFY(progress->done < progress->total);
+    }
+
     void detectsDuplicates() {
         TempFolder library;
         const QString knownKey = PuzFile::parse(puz(2)).key();

@@ -12,8 +12,11 @@
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/run_task.h"
+#include "testsupport/sample_crossword.h"
+#include "testsupport/stall_probe.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_registry.h"
+#include "testsupport/zip_builder.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -149,6 +152,37 @@ private slots:
         };
         test::runTask(runImport(screen.window.get(), "/library", "Downloading…", action, screen.rescan()));
         QCOMPARE(seen, "Downloading…");
+        QVERIFY(!screen.window->findChild<ImportProgressDialog *>());
+    }
+
+    void progressCountsAndCancels() {
+        Screen screen;
+        const auto progress = std::make_shared<ImportProgress>();
+        QString counted;
+        bool cancelOffered = false;
+        onDialog<ImportProgressDialog>(this, [&](ImportProgressDialog *dialog) {
+            progress->total = 5;
+            progress->done = 2;
+            QTRY_COMPARE(dialog->label(), "Adding puzzles… 2 of 5");
+            counted = dialog->label();
+            cancelOffered = dialog->cancelButton() && dialog->cancelButton()->isEnabled();
+            if (cancelOffered)
+                dialog->cancelButton()->click();
+            QVERIFY(dialog->isVisible()); // the run closes it once it has stopped
+        });
+        ImportAction action = [&](QString, std::optional<QString>) -> QCoro::Task<ImportResult> {
+            // Ten seconds at most, should the button never come.
+            for (int wait = 0; wait < 2000 && !progress->cancelled; ++wait) {
+                QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await pause;
+            }
+            co_return resultOf(2, 0, 0);
+        };
+        test::runTask(
+            runImport(screen.window.get(), "/library", "Adding puzzles…", action, screen.rescan(), progress));
+        QCOMPARE(counted, "Adding puzzles… 2 of 5");
+        QVERIFY(cancelOffered);
+        QCOMPARE(screen.notice(), "Added 2 puzzles.");
         QVERIFY(!screen.window->findChild<ImportProgressDialog *>());
     }
 
@@ -293,6 +327,26 @@ private slots:
         QVERIFY(!screen.window);
         QCOMPARE(rescans, 0);
         QCOMPARE(library.files(), QStringList());
+    }
+
+    void importingLeavesTheWindowResponsive() {
+        Screen screen;
+        TempFolder files, library;
+        test::ZipBuilder archive;
+        for (int i = 0; i < 2000; ++i) {
+            test::PuzBuilder builder = test::sampleCrossword(15, 15, unsigned(i + 1));
+            builder.title = "Daily " + QByteArray::number(i + 1);
+            archive.add("daily/" + QByteArray::number(i + 1) + ".puz", builder.build());
+        }
+        const QString path = files.write("year.zip", archive.build());
+        const test::StallProbe probe;
+        test::runTask(addFiles(screen.window.get(), library.path(), {path}, {}, screen.rescan()));
+        const qint64 longest = probe.longestMs();
+        qInfo("longest event-loop stall while importing 2,000 entries: %lld ms", longest);
+        QCOMPARE(screen.notice(), "Added 2000 puzzles.");
+        QCOMPARE(library.files().size(), 2000);
+        // 50 ms on an idle machine; the limit allows for a loaded one.
+        QVERIFY2(longest < test::kStallLimitMs, qPrintable(QString::number(longest)));
     }
 
     void knownPuzzlesCountAsDuplicates() {

@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "base/run_task.h"
 #include "puzzle/puz_file.h"
 #include "render/puz_renderer.h"
 #include "render/ui/print_service.h"
@@ -139,7 +140,7 @@ void TestRenderPrint::printsChosenPages() {
 
     wordlark::test::TempFolder folder;
     PdfFilePrinter printer{folder.filePath(u"out.pdf"_s), fromPage, toPage, copies, collate};
-    QVERIFY(PrintService(printer.chooser()).print(m_pdf, u"Larks at Dawn"_s));
+    QVERIFY(runTask(PrintService(printer.chooser()).print(m_pdf, u"Larks at Dawn"_s)));
     QCOMPARE(printer.offeredPages, 3);
     QCOMPARE(printer.documentName, u"Larks at Dawn"_s);
 
@@ -165,7 +166,7 @@ void TestRenderPrint::cancelPrintsNothing() {
     wordlark::test::TempFolder folder;
     PdfFilePrinter printer{folder.filePath(u"out.pdf"_s)};
     printer.accept = false;
-    QVERIFY(!PrintService(printer.chooser()).print(m_pdf, u"Larks"_s));
+    QVERIFY(!runTask(PrintService(printer.chooser()).print(m_pdf, u"Larks"_s)));
     QVERIFY(!folder.exists(u"out.pdf"_s));
 }
 
@@ -187,7 +188,7 @@ void TestRenderPrint::failuresComeBackAsText() {
     wordlark::test::TempFolder folder;
     PdfFilePrinter printer{folder.filePath(u"out.pdf"_s), fromPage, fromPage + 1};
     try {
-        PrintService(printer.chooser()).print(pdf, u"Larks"_s);
+        runTask(PrintService(printer.chooser()).print(pdf, u"Larks"_s));
         QFAIL("printing should have failed");
     } catch (const Error &error) {
         QCOMPARE(error.message(), message);

@@ -19,7 +19,7 @@
 namespace wordlark::test {
 
 // A window with the solver page on top of its navigator, saving progress to a
-// folder of its own.
+// folder of its own unless told another.
 struct SolverFixture {
     TempFolder folder;
     FakeClock clock;
@@ -29,7 +29,7 @@ struct SolverFixture {
     int solvedCalls = 0;
 
     explicit SolverFixture(const PuzFile &puzzle, QSize size = QSize(1200, 800),
-                           std::function<void(Settings &)> settings = {}) {
+                           std::function<void(Settings &)> settings = {}, QString progressFolder = {}) {
         if (settings)
             settings(app->settings());
         Entry entry;
@@ -37,7 +37,7 @@ struct SolverFixture {
         entry.puzPath = QStringLiteral("/puzzles/test-puzzle.puz");
         SolverPage::Options options;
         options.clock = &clock;
-        options.progressFolder = folder.path();
+        options.progressFolder = progressFolder.isEmpty() ? folder.path() : progressFolder;
         options.onSolved = [this](int rating) {
             solvedRating = rating;
             ++solvedCalls;
@@ -51,8 +51,11 @@ struct SolverFixture {
         QCoreApplication::processEvents();
     }
 
-    // The page holds the keyboard focus of its window.
-    bool pageHasFocus() const { return app->focusWidget() == page.data(); }
+    // The page holds the keyboard focus of its window (its grid takes it for it).
+    bool pageHasFocus() const {
+        const QWidget *focus = app->focusWidget();
+        return page && focus && (focus == page.data() || focus == page->focusProxy());
+    }
     ~SolverFixture() { app.reset(); }
 
     Game &game() { return page->game(); }

@@ -1,10 +1,11 @@
 // Renders the solver page to PNG files for looking at it:
 //   solver_screenshots <folder>
-// Wide and compact, light and dark, with the drawer open, a check notice and
-// the dialogs.
+// Wide and compact, light and dark, with the drawer open, a check notice, the
+// keyboard focus on buttons and the dialogs; then all of it with large text.
 #include "app/theme_choice.h"
 #include "app/ui/navigator.h"
 #include "app/ui/notice_overlay.h"
+#include "app/ui/theme.h"
 #include "app/ui/wordlark_app.h"
 #include "game/ui/play_help_dialog.h"
 #include "game/ui/puzzle_info_dialog.h"
@@ -25,6 +26,16 @@ using namespace wordlark;
 namespace {
 
 QString g_folder;
+
+// Gives the keyboard focus to the shown widget of that accessible name.
+void focusNamed(QWidget *root, const QString &name) {
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (widget->accessibleName() == name && widget->isVisible()) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
 
 void save(QWidget *widget, const QString &name) {
     test::saveScreenshot(widget, g_folder, name, 400);
@@ -80,6 +91,13 @@ void renderAll(ThemeMode mode, const QString &suffix, const QString &progressFol
         sharing, RemoteView(game, QList<Others>{{"OtterMango", 1, other.cells.at(1), false},
                                                 {"Quokka Plum", 2, game.downWords()[8].cells.at(0), false}}));
     save(&app, QStringLiteral("solver-wide-") + suffix);
+    focusNamed(page, QStringLiteral("Reveal"));
+    save(&app, QStringLiteral("solver-wide-focus-header-") + suffix);
+    focusNamed(page, QStringLiteral("Pencil"));
+    save(&app, QStringLiteral("solver-wide-focus-bar-") + suffix);
+    focusNamed(page, QStringLiteral("Zoom out"));
+    save(&app, QStringLiteral("solver-wide-focus-zoom-") + suffix);
+    page->setFocus();
 
     page->assist(false, Scope::puzzle);
     save(&app, QStringLiteral("solver-wide-check-") + suffix);
@@ -134,5 +152,11 @@ int main(int argc, char *argv[]) {
     QDir().mkpath(g_folder);
     renderAll(ThemeMode::Light, QStringLiteral("light"), home.filePath(QStringLiteral("progress")));
     renderAll(ThemeMode::Dark, QStringLiteral("dark"), home.filePath(QStringLiteral("progress-dark")));
+    // A system text size half again as large as usual.
+    setTextScaleOverride(1.5);
+    renderAll(ThemeMode::Light, QStringLiteral("large-light"),
+              home.filePath(QStringLiteral("progress-large")));
+    renderAll(ThemeMode::Dark, QStringLiteral("large-dark"),
+              home.filePath(QStringLiteral("progress-large-dark")));
     return 0;
 }

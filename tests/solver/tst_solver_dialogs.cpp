@@ -1,5 +1,6 @@
 #include "solver_page_fixture.h"
 
+#include "app/ui/notice_overlay.h"
 #include "app/ui/theme.h"
 #include "game/game_fixtures.h"
 #include "game/ui/clue_panel.h"
@@ -10,6 +11,7 @@
 #include "game/ui/toggle_switch.h"
 #include "net/player_names.h"
 #include "testsupport/test_registry.h"
+#include "testsupport/unwritable_folder.h"
 
 #include <QFile>
 #include <QHelpEvent>
@@ -82,6 +84,8 @@ private slots:
     void assistsOffTurnsAutocheckOff();
     void joinedPlayersCannotChangeAssists();
     void otherSettingsSaveAndReport();
+    void failedSaveIsTold_data();
+    void failedSaveIsTold();
     void themeSwitchesLive();
     void infoRows_data();
     void infoRows();
@@ -206,6 +210,28 @@ void TestSolverDialogs::otherSettingsSaveAndReport() {
     QCOMPARE(saved.playerColor, 5);
     QVERIFY(dialog.swatches().at(5)->isChecked());
     QVERIFY(!dialog.swatches().at(0)->isChecked());
+}
+
+void TestSolverDialogs::failedSaveIsTold_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("read-only folder") << int(test::UnwritableFolder::Way::ReadOnly);
+    QTest::newRow("file in the way") << int(test::UnwritableFolder::Way::FileInTheWay);
+}
+
+void TestSolverDialogs::failedSaveIsTold() {
+    QFETCH(int, way);
+    const test::UnwritableFolder unwritable{test::UnwritableFolder::Way(way)};
+    if (!unwritable.unavailableReason().isEmpty())
+        QSKIP(qPrintable(unwritable.unavailableReason()));
+    const test::SettingsFileOverride settingsFile(unwritable.filePath("settings.json"));
+    int changes = 0;
+    SolverSettingsDialog dialog(m_app.get(), settings(), true, [&] { ++changes; });
+    dialog.show();
+    dialog.toggle("Show timer")->click();
+    QCOMPARE(changes, 1);
+    QVERIFY(!settings().showTimer); // in effect for this run
+    const QString notice = m_app->notices()->currentText();
+    QVERIFY2(notice.startsWith("Could not save the settings: "), qPrintable(notice));
 }
 
 void TestSolverDialogs::themeSwitchesLive() {

@@ -5,6 +5,7 @@
 #include "app/ui/theme.h"
 #include "game/game_fixtures.h"
 #include "game/progress.h"
+#include "game/solver_texts.h"
 #include "game/ui/clue_bar.h"
 #include "game/ui/clue_panel.h"
 #include "game/ui/clue_tile.h"
@@ -20,7 +21,9 @@
 #include "game/ui/toggle_switch.h"
 #include "testsupport/sample_crossword.h"
 #include "testsupport/test_registry.h"
+#include "testsupport/unwritable_folder.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -59,6 +62,7 @@ private slots:
     void rebus_data();
     void rebus();
     void rebusFieldFilters();
+    void twoQuickEscapesAskOnce();
     void checkNotices();
     void revealAllAsksFirst();
     void solvedAsksForARating_data();
@@ -69,10 +73,16 @@ private slots:
     void clueListFollowsTheCursor();
     void cluePanelToggleIsSaved();
     void savesOnClose();
+    void failedSavesAreTold_data();
+    void failedSavesAreTold();
     void minimisingPausesButLosingFocusDoesNot();
     void headers();
     void timerHiddenButRunning();
     void leaving();
+    void tabReachesEveryAction_data();
+    void tabReachesEveryAction();
+    void keysWorkTheFocusedButton();
+    void gridTellsScreenReadersTheSquare();
 };
 
 void TestSolverPage::keysGoToOpenDialogs() {
@@ -199,6 +209,23 @@ void TestSolverPage::rebus() {
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(shown, prefilled);
     QCOMPARE(f.game().cursor(), cursorAfter);
+    QVERIFY(f.pageHasFocus());
+}
+
+void TestSolverPage::twoQuickEscapesAskOnce() {
+    SolverFixture f(test::rowOfFive());
+    int dialogs = -1;
+    test::onNextDialog(f.app.get(), [&](QDialog *dialog) {
+        // Let the second key's request run inside this dialog's loop first.
+        QTimer::singleShot(50, dialog, [&dialogs, dialog] {
+            dialogs = int(dialog->parentWidget()->findChildren<RebusDialog *>().size());
+            dialog->reject();
+        });
+    });
+    f.key(Qt::Key_Escape);
+    f.key(Qt::Key_Escape);
+    QTRY_COMPARE(dialogs, 1);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(f.pageHasFocus());
 }
 
@@ -443,6 +470,35 @@ void TestSolverPage::savesOnClose() {
     QCOMPARE(reread.fill().first(), "C");
 }
 
+void TestSolverPage::failedSavesAreTold_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("read-only folder") << int(test::UnwritableFolder::Way::ReadOnly);
+    QTest::newRow("file in the way") << int(test::UnwritableFolder::Way::FileInTheWay);
+}
+
+void TestSolverPage::failedSavesAreTold() {
+    QFETCH(int, way);
+    const test::UnwritableFolder unwritable{test::UnwritableFolder::Way(way)};
+    if (!unwritable.unavailableReason().isEmpty())
+        QSKIP(qPrintable(unwritable.unavailableReason()));
+    const test::SettingsFileOverride settingsFile(unwritable.filePath("settings.json"));
+    SolverFixture f(test::catGrid(), QSize(1200, 800), {}, unwritable.filePath("progress"));
+    f.app->notices()->setPassingMs(60000);
+    f.type("c");
+    QTRY_VERIFY2_WITH_TIMEOUT(noticeText(f).startsWith("Could not save your progress: "),
+                              qPrintable(noticeText(f)), 10000);
+    // Later failures of the same run stay quiet.
+    f.type("a");
+    QTest::qWait(1200);
+    QCOMPARE(f.app->notices()->queuedCount(), 0);
+    f.app->notices()->dismiss();
+
+    f.page->clueBar()->panelButton()->click();
+    QVERIFY(!f.app->settings().cluePanel); // kept for this run
+    QVERIFY2(noticeText(f).startsWith("Could not save the settings: "), qPrintable(noticeText(f)));
+    QCOMPARE(f.game().fill().first(), "C");
+}
+
 void TestSolverPage::minimisingPausesButLosingFocusDoesNot() {
     SolverFixture f(test::catGrid());
     QVERIFY(f.game().timerRunning());
@@ -525,6 +581,136 @@ void TestSolverPage::leaving() {
     QVERIFY(f.app->navigator()->top() != f.page.data());
 }
 
+void TestSolverPage::tabReachesEveryAction_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("actions");
+    QTest::newRow("wide") << QSize(1200, 800)
+                          << QStringList{"Back to library",
+                                         "Check",
+                                         "Reveal",
+                                         "Players",
+                                         "Puzzle info",
+                                         "How to play: clues, Pencil and Rebus",
+                                         "Settings",
+                                         "Hide the clue list",
+                                         "Previous clue (Shift+Tab)",
+                                         "Pencil",
+                                         "Rebus",
+                                         "Next clue (Tab)",
+                                         "Clues: Across shown (2), Down (2)",
+                                         "Zoom in",
+                                         "Zoom out",
+                                         "Fit puzzle to window"};
+    QTest::newRow("compact")
+        << QSize(420, 800)
+        << QStringList{
+               "Back to library", "Clues",           "Players", "More",     "Previous clue (Shift+Tab)",
+               "Pencil",          "Next clue (Tab)", "Zoom in", "Zoom out", "Fit puzzle to window"};
+}
+
+void TestSolverPage::tabReachesEveryAction() {
+    QFETCH(QSize, size);
+    QFETCH(QStringList, actions);
+    SolverFixture f(test::catGrid(), size, [](Settings &s) { s.assistsEnabled = true; });
+    QTRY_VERIFY(f.pageHasFocus());
+    // Tab on the grid is the next word; F6 reaches the buttons.
+    f.key(Qt::Key_F6);
+    QStringList reached;
+    for (int step = 0; step < 40 && !f.pageHasFocus(); ++step) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus, "nothing has the keyboard focus");
+        QVERIFY2(f.page->isAncestorOf(focus), qPrintable(focus->objectName()));
+        reached.append(focus->accessibleName().isEmpty() ? focus->objectName() : focus->accessibleName());
+        f.key(Qt::Key_Tab);
+    }
+    QVERIFY2(f.pageHasFocus(), qPrintable(reached.join(" | ")));
+    QCOMPARE(reached, actions);
+    QCOMPARE(f.game().cursor(), 0); // no word was skipped on the way
+}
+
+void TestSolverPage::keysWorkTheFocusedButton() {
+    SolverFixture f(test::catGrid());
+    QTRY_VERIFY(f.pageHasFocus());
+    f.key(Qt::Key_F6);
+    auto *header = f.page->findChild<SolverHeader *>("wideHeader");
+    QVERIFY(header);
+    QCOMPARE(QApplication::focusWidget(), header->backButton());
+    // Escape goes back to the grid, not back to the library.
+    f.key(Qt::Key_Escape);
+    QVERIFY(f.pageHasFocus());
+    QCOMPARE(f.app->navigator()->top(), f.page.data());
+
+    const auto focusName = [] {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus ? focus->accessibleName() : QString();
+    };
+    // Enter presses the focused button.
+    f.key(Qt::Key_F6);
+    for (int step = 0; step < 10 && focusName() != "Puzzle info"; ++step)
+        f.key(Qt::Key_Tab);
+    QCOMPARE(focusName(), "Puzzle info");
+    QString title;
+    test::answerNextDialog(f.app.get(), "Close", &title);
+    f.key(Qt::Key_Return);
+    QTRY_COMPARE(title, solver_texts::title(f.game().puz().title()));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(f.pageHasFocus());
+
+    // So does Space: the next clue.
+    QApplication::setActiveWindow(f.app.get());
+    QTRY_VERIFY(QApplication::focusWidget());
+    f.key(Qt::Key_F6);
+    for (int step = 0; step < 20 && focusName() != "Next clue (Tab)"; ++step)
+        f.key(Qt::Key_Tab);
+    QCOMPARE(focusName(), "Next clue (Tab)");
+    const Word *before = f.game().currentWord();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(f.game().currentWord() != before);
+    QVERIFY(f.pageHasFocus());
+}
+
+void TestSolverPage::gridTellsScreenReadersTheSquare() {
+    SolverFixture f(test::catGrid());
+    QTRY_VERIFY(f.pageHasFocus());
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(f.page->findChild<PuzzleGridView *>());
+    QVERIFY(grid);
+    QCOMPARE(grid->role(), QAccessible::Table);
+    QCOMPARE(grid->childCount(), f.game().squareCount());
+    QAccessibleInterface *focused = grid->focusChild();
+    QVERIFY2(focused, "no focused square");
+    QCOMPARE(focused->role(), QAccessible::Cell);
+    const QString first = focused->text(QAccessible::Name);
+    QVERIFY2(first.startsWith("1, 1 Across: ") && first.endsWith(", empty"), qPrintable(first));
+    QVERIFY(focused->state().focused);
+
+    // Moving the cursor moves the focused square.
+    f.key(Qt::Key_Right);
+    QCOMPARE(grid->indexOfChild(grid->focusChild()), 1);
+    const QString second = grid->focusChild()->text(QAccessible::Name);
+    QVERIFY2(second.startsWith("1 Across: ") && second.endsWith(", empty"), qPrintable(second));
+
+    // Typing: the square reads its letter, and the focus follows the cursor.
+    f.type("a");
+    const QString typed = grid->child(1)->text(QAccessible::Name);
+    QVERIFY2(typed.endsWith(", A"), qPrintable(typed));
+    QCOMPARE(grid->indexOfChild(grid->focusChild()), 2);
+    QVERIFY2(grid->focusChild()->text(QAccessible::Name).startsWith("2, 1 Across: "),
+             qPrintable(grid->focusChild()->text(QAccessible::Name)));
+
+    // Marks are read out too.
+    f.game().toggleUnsure(1);
+    QVERIFY2(grid->child(1)->text(QAccessible::Name).endsWith(", A, pencil"),
+             qPrintable(grid->child(1)->text(QAccessible::Name)));
+    QCOMPARE(grid->child(4)->text(QAccessible::Name), "block");
+}
+
+int main(int argc, char *argv[]) {
+    test::TempFolder home;
+    qputenv("WORDLARK_SETTINGS", home.filePath(QStringLiteral("settings.json")).toUtf8());
+    QApplication application(argc, argv);
+    TestSolverPage test;
+    return QTest::qExec(&test, argc, argv);
+}
 WORDLARK_TEST(TestSolverPage)
 
 #include "tst_solver_page.moc"

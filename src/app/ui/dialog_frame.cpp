@@ -2,6 +2,7 @@
 
 #include "app/ui/icons.h"
 #include "app/ui/modal_dialog.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ DialogFrame::DialogFrame(QWidget *parent, const QString &title, char16_t icon, c
 
 DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &icon, int iconSize)
     : QDialog(parent), m_content(new QVBoxLayout), m_actions(new QHBoxLayout) {
-    setWindowTitle(title);
+    setPlainWindowTitle(this, title);
     setModal(true);
     setMinimumWidth(360);
     setMaximumWidth(560);
@@ -46,9 +47,7 @@ DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &ico
         column->addSpacing(14);
     }
     if (!title.isEmpty()) {
-        auto *heading = new QLabel(title, this);
-        // Titles may quote names and titles from outside.
-        heading->setTextFormat(Qt::PlainText);
+        auto *heading = new PlainLabel(title, this);
         heading->setProperty("role", QStringLiteral("title"));
         heading->setFont(uiFont(22, QFont::DemiBold));
         heading->setAlignment(titleAlignment);
@@ -67,7 +66,7 @@ DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &ico
 }
 
 QLabel *DialogFrame::addMessage(const QString &text, Qt::Alignment alignment) {
-    auto *label = new QLabel(text, this);
+    auto *label = new PlainLabel(text, this);
     label->setFont(uiFont(15));
     label->setWordWrap(true);
     label->setAlignment(alignment);

@@ -37,4 +37,8 @@ bool Motion::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
+int motionMs(int ms) {
+    return Motion::instance().reduced() ? 0 : ms;
+}
+
 } // namespace wordlark

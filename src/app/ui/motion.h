@@ -28,4 +28,8 @@ private:
     std::optional<bool> m_override;
 };
 
+// `ms`, or 0 when the platform asks for no animations: an animation of that
+// length jumps straight to its end.
+int motionMs(int ms);
+
 } // namespace wordlark

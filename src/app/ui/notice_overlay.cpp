@@ -1,6 +1,8 @@
 #include "app/ui/notice_overlay.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/motion.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 
 #include <QEvent>
@@ -12,16 +14,26 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace wordlark {
 
 namespace {
 constexpr int kMargin = 12; // from the window's edges
 constexpr int kFadeMs = 150;
+
+// Whether `widget` is `page` or lies inside it, dialogs opened over it included.
+bool isWithin(const QWidget *widget, const QWidget *page) {
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == page)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 NoticeOverlay::NoticeOverlay(QWidget *host)
-    : QFrame(host), m_host(host), m_text(new QLabel(this)), m_action(new QPushButton(this)),
+    : QFrame(host), m_host(host), m_text(new PlainLabel(this)), m_action(new QPushButton(this)),
       m_close(new QToolButton(this)), m_opacity(new QGraphicsOpacityEffect(this)),
       m_fade(new QPropertyAnimation(m_opacity, "opacity", this)) {
     setObjectName(QStringLiteral("notice"));
@@ -42,7 +54,7 @@ NoticeOverlay::NoticeOverlay(QWidget *host)
     row->addWidget(m_close);
 
     setGraphicsEffect(m_opacity);
-    m_fade->setDuration(kFadeMs);
+    m_fade->setDuration(motionMs(kFadeMs));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &NoticeOverlay::dismiss);
     connect(m_action, &QPushButton::clicked, this, [this] {
@@ -58,15 +70,37 @@ NoticeOverlay::NoticeOverlay(QWidget *host)
 }
 
 NoticeOverlay *NoticeOverlay::of(const QWidget *widget) {
-    if (!widget)
-        return nullptr;
-    return widget->window()->findChild<NoticeOverlay *>(QString(), Qt::FindChildrenRecursively);
+    // A dialog has no overlay of its own: its notices go to the window beneath it.
+    for (const QWidget *window = widget ? widget->window() : nullptr; window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        if (auto *overlay = window->findChild<NoticeOverlay *>(QString(), Qt::FindChildrenRecursively))
+            return overlay;
+    }
+    return nullptr;
 }
 
 void NoticeOverlay::show(Notice notice) {
+    if (m_showing && m_current.staysUntilDismissed) {
+        // The newer one shows now; the one that stays comes back after it.
+        m_timer.stop();
+        m_showing = false;
+        m_queue.push_front(std::exchange(m_current, {}));
+        m_queue.push_front(std::move(notice));
+        showNext();
+        return;
+    }
     m_queue.push_back(std::move(notice));
     if (!m_showing)
         showNext();
+}
+
+void NoticeOverlay::pageChanged(const QWidget *top) {
+    const auto left = [top](const Notice &notice) {
+        return notice.staysUntilDismissed && !isWithin(notice.source.data(), top);
+    };
+    std::erase_if(m_queue, left);
+    if (m_showing && left(m_current))
+        dismiss();
 }
 
 QString NoticeOverlay::currentText() const {
@@ -86,8 +120,13 @@ void NoticeOverlay::dismiss() {
 }
 
 void NoticeOverlay::showNext() {
-    m_current = std::move(m_queue.front());
-    m_queue.pop_front();
+    // Passing notices first: one that stays would hide them until dismissed.
+    auto next = std::find_if(m_queue.begin(), m_queue.end(),
+                             [](const Notice &notice) { return !notice.staysUntilDismissed; });
+    if (next == m_queue.end())
+        next = m_queue.begin();
+    m_current = std::move(*next);
+    m_queue.erase(next);
     m_showing = true;
 
     const Theme &theme = currentTheme();
@@ -126,6 +165,8 @@ bool NoticeOverlay::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void showNotice(const QWidget *context, Notice notice) {
+    if (!notice.source)
+        notice.source = context;
     if (NoticeOverlay *overlay = NoticeOverlay::of(context))
         overlay->show(std::move(notice));
 }

@@ -21,11 +21,14 @@ struct Notice {
     QString actionLabel;          // empty: no action button
     std::function<void()> action; // runs when the action button is pressed
     bool staysUntilDismissed = false;
+    // Where it was raised; a notice that stays leaves with the page that holds this.
+    QPointer<const QWidget> source;
 };
 
 // The window's notices: one at a time, floating at the bottom centre (460 wide
 // at most), queued in order; a passing notice leaves after a few seconds,
-// others stay until dismissed.
+// others stay until dismissed. A notice never waits behind one that stays: the
+// passing ones show first, and the one that stays comes back after them.
 class NoticeOverlay : public QFrame {
     Q_OBJECT
 public:
@@ -38,6 +41,8 @@ public:
     void show(Notice notice);
     // Closes the notice on screen; the next one follows.
     void dismiss();
+    // Another page came on top: notices that stay and were raised outside it go.
+    void pageChanged(const QWidget *top);
 
     bool isShowing() const { return m_showing; }
     QString currentText() const;
@@ -45,7 +50,8 @@ public:
     // How long a passing notice stays (tests shorten it).
     void setPassingMs(int ms) { m_passingMs = ms; }
 
-    // The overlay of the window that holds `widget`, if any.
+    // The overlay of the window that holds `widget`, or of the window under its
+    // dialog; null when there is none.
     static NoticeOverlay *of(const QWidget *widget);
 
 protected:

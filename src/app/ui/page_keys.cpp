@@ -2,6 +2,7 @@
 
 #include "app/ui/navigator.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 namespace wordlark {
@@ -68,6 +71,32 @@ BackKeys::BackKeys(QWidget *page)
 QWidget *BackKeys::wrap(QWidget *page) {
     new BackKeys(page);
     return page;
+}
+
+EnterPressesButtons::EnterPressesButtons(QWidget *window) : QObject(window), m_window(window) {
+    qApp->installEventFilter(this);
+}
+
+EnterPressesButtons::~EnterPressesButtons() {
+    qApp->removeEventFilter(this);
+}
+
+bool EnterPressesButtons::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress || !m_window)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) || key->isAutoRepeat())
+        return false;
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || !button->hasFocus() || !button->isEnabled() || button->window() != m_window)
+        return false;
+    if (auto *tool = qobject_cast<QToolButton *>(button); tool && tool->menu())
+        // The menu runs its own loop: after the key has been handled.
+        QTimer::singleShot(0, tool, &QToolButton::showMenu);
+    else
+        button->animateClick();
+    return true;
 }
 
 BackMouseButton::BackMouseButton(QWidget *window) : QObject(window), m_window(window) {

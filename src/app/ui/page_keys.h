@@ -44,6 +44,22 @@ public:
     static QWidget *wrap(QWidget *page);
 };
 
+// Enter presses the button that has the keyboard focus, as Space does, on every
+// page of the window (dialogs keep Enter for their default button); a button
+// with a menu opens it.
+class EnterPressesButtons : public QObject {
+    Q_OBJECT
+public:
+    explicit EnterPressesButtons(QWidget *window);
+    ~EnterPressesButtons() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 // The mouse's back button goes back on every page of the window. The press
 // still reaches the page.
 class BackMouseButton : public QObject {

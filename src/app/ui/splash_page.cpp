@@ -4,6 +4,7 @@
 #include "app/ui/icons.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/page_keys.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/play_now_button.h"
 #include "app/ui/shadow.h"
 #include "app/ui/theme.h"
@@ -67,7 +68,7 @@ protected:
 };
 
 QLabel *whiteLabel(const QString &text, const QFont &font, int alpha, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -204,8 +205,9 @@ void SplashPage::play() {
     m_settings.playerName = name;
     try {
         m_settings.save();
-    } catch (const Error &error) {
-        showNotice(this, error.message());
+    } catch (const std::exception &error) {
+        // The name is kept for this run.
+        showNotice(this, QStringLiteral("Could not save the settings: ") + errorMessage(error));
     }
     m_name->setText(name);
     setFocus();

@@ -2,9 +2,12 @@
 
 #include "app/font_families.h"
 
+#include <QFontDatabase>
+#include <QPainter>
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -103,13 +106,49 @@ void setCurrentTheme(const Theme &theme) {
     themeInForce() = &stored;
 }
 
+namespace {
+std::optional<qreal> &textScaleOverride() {
+    static std::optional<qreal> scale;
+    return scale;
+}
+} // namespace
+
+qreal textScale() {
+    if (const std::optional<qreal> &scale = textScaleOverride())
+        return *scale;
+        // The general font's usual size on each platform; users raise it for larger text.
+#if defined(Q_OS_WIN)
+    constexpr qreal kUsualPoints = 9;
+#elif defined(Q_OS_MACOS)
+    constexpr qreal kUsualPoints = 13;
+#else
+    constexpr qreal kUsualPoints = 10;
+#endif
+    const qreal points = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
+    return points > 0 ? std::max<qreal>(1, points / kUsualPoints) : 1;
+}
+
+void setTextScaleOverride(std::optional<qreal> scale) {
+    textScaleOverride() = scale;
+}
+
 QFont uiFont(int pixelSize, int weight) {
     QFont font;
     font.setFamilies(uiFontFamilies());
-    font.setPixelSize(pixelSize);
+    // 96 pixels to the inch at the usual size: 0.75 point a pixel.
+    font.setPointSizeF(pixelSize * 0.75 * textScale());
     font.setWeight(QFont::Weight(weight));
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &area, qreal radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(currentTheme().scheme.primary, 2));
+    painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
 }
 
 QPalette Theme::widgetPalette() const {
@@ -192,16 +231,17 @@ QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox { background-color: {back
   color: {onSurface}; border: none; border-radius: 12px; padding: 9px 12px;
   selection-background-color: {primary}; selection-color: {onPrimary}; }
 QLineEdit:disabled, QAbstractSpinBox:disabled { color: {onSurface38}; }
+QLineEdit:focus, QAbstractSpinBox:focus { border: 2px solid {primary}; padding: 7px 10px; }
 QPushButton { background-color: transparent; color: {primary}; border: none; border-radius: 20px;
   min-height: 40px; padding: 0px 14px; font-weight: 600; }
 QPushButton:hover { background-color: {primary08}; }
 QPushButton:pressed { background-color: {primary12}; }
-QPushButton:focus { border: 2px solid {primary50}; }
+QPushButton:focus { border: 2px solid {primary}; }
 QPushButton:disabled { color: {onSurface38}; }
 QPushButton[variant="filled"] { background-color: {primary}; color: {onPrimary}; padding: 0px 24px; }
 QPushButton[variant="filled"]:hover { background-color: {primaryHover}; }
 QPushButton[variant="filled"]:pressed { background-color: {primaryPressed}; }
-QPushButton[variant="filled"]:focus { border: 2px solid {onPrimaryContainer}; }
+QPushButton[variant="filled"]:focus { border: 2px solid {onSurface}; }
 QPushButton[variant="filled"]:disabled { background-color: {onSurface12}; color: {onSurface38}; }
 QPushButton[variant="tonal"] { background-color: {secondaryContainer}; color: {onSecondaryContainer};
   padding: 0px 24px; }
@@ -212,6 +252,7 @@ QToolButton { background-color: transparent; color: {onSurfaceVariant}; border: 
 QToolButton[on="true"], QToolButton[on="false"] { padding: 8px 12px; }
 QToolButton:hover { background-color: {onSurface08}; }
 QToolButton:pressed { background-color: {onSurface12}; }
+QToolButton:focus { border: 2px solid {primary}; }
 QToolButton:checked, QToolButton[on="true"] { background-color: {primaryContainer};
   color: {onPrimaryContainer}; }
 QToolButton[on="true"]:hover { background-color: {primaryContainer}; }

@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <optional>
+
 namespace wordlark {
 
 enum class Brightness { Light, Dark };
@@ -57,8 +59,17 @@ inline const Palette &palette() {
 }
 
 // The user-interface font ("Segoe UI", with look-alikes where it is missing) at
-// a pixel size and weight.
+// a size and weight. Sizes are pixels at the platform's usual text size; the
+// font is given in points, grown by textScale().
 QFont uiFont(int pixelSize, int weight = QFont::Normal);
+// How much larger than usual the system's text is (1 at the usual size, never less).
+qreal textScale();
+// Replaces what the platform says (tests and screenshots of large text).
+void setTextScaleOverride(std::optional<qreal> scale);
+
+// The keyboard focus ring of painted widgets: a 2-pixel line in the primary
+// colour of the theme in force, around `area`.
+void paintFocusRing(class QPainter &painter, const QRectF &area, qreal radius);
 
 // Dynamic properties the style sheet keys on.
 namespace style {

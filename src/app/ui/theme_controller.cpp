@@ -1,6 +1,7 @@
 #include "app/ui/theme_controller.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/motion.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -45,7 +46,7 @@ void crossFadeWindows(int durationMs) {
         picture->show();
         picture->raise();
         auto *fade = new QPropertyAnimation(effect, "opacity", picture);
-        fade->setDuration(durationMs);
+        fade->setDuration(motionMs(durationMs));
         fade->setStartValue(1.0);
         fade->setEndValue(0.0);
         QObject::connect(fade, &QPropertyAnimation::finished, picture, &QObject::deleteLater);

@@ -42,7 +42,9 @@ WordlarkApp::WordlarkApp(std::optional<QString> personaName, QWidget *parent)
     setCentralWidget(frame);
     m_notices = new NoticeOverlay(frame);
     setAppNavigator(m_navigator);
+    connect(m_navigator, &Navigator::topChanged, m_notices, &NoticeOverlay::pageChanged);
     new BackMouseButton(this);
+    new EnterPressesButtons(this);
 
     m_splash = new SplashPage(m_settings, std::move(personaName), [this](std::function<void()> closed) {
         if (!m_home) {

@@ -2,13 +2,16 @@
 
 #include "app/ui/icons.h"
 #include "app/ui/painted_icon_engine.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/shadow.h"
 #include "app/ui/theme.h"
+#include "game/solver_texts.h"
 #include "game/ui/elided_text.h"
 #include "game/ui/solver_controls.h"
 #include "game/ui/theme_watch.h"
 #include "game/word.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -54,7 +57,7 @@ private:
 } // namespace
 
 ClueBar::ClueBar(bool compact, QWidget *parent)
-    : QWidget(parent), m_compact(compact), m_label(new QLabel(this)),
+    : QWidget(parent), m_compact(compact), m_label(new PlainLabel(this)),
       m_clue(new ElidedText(compact ? 6 : 4, this)), m_pencil(new PencilButton(compact, this)) {
     setObjectName(QStringLiteral("clueBar"));
     auto *row = new QHBoxLayout(this);
@@ -87,10 +90,11 @@ ClueBar::ClueBar(bool compact, QWidget *parent)
     if (!compact) {
         m_rebus = new QToolButton(this);
         m_rebus->setText(QStringLiteral("Rebus"));
+        m_rebus->setAccessibleName(m_rebus->text());
         m_rebus->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_rebus->setToolTip(QStringLiteral("Several letters in one square (Esc or Insert)"));
         m_rebus->setCursor(Qt::PointingHandCursor);
-        m_rebus->setFocusPolicy(Qt::NoFocus);
+        m_rebus->setFocusPolicy(Qt::TabFocus);
         m_rebus->setFont(uiFont(14, QFont::DemiBold));
         m_rebus->setIconSize(QSize(20, 20));
         connect(m_rebus, &QToolButton::clicked, this, &ClueBar::rebus);
@@ -111,7 +115,7 @@ QToolButton *ClueBar::iconButton(char16_t glyph, const QString &tooltip) {
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(m_compact ? 36 : 40, m_compact ? 36 : 40);
     return button;
@@ -140,6 +144,13 @@ void ClueBar::setWord(const Word *word) {
     m_label->setText(word ? word->label() : QString());
     m_label->setVisible(word != nullptr);
     m_clue->setText(word ? word->clue : QString());
+    const QString spoken =
+        word ? solver_texts::spokenClue(word->number, word->across, word->clue) : QString();
+    if (spoken != accessibleName()) {
+        setAccessibleName(spoken);
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
 }
 
 void ClueBar::setLocalColor(const QColor &color) {

@@ -1,5 +1,7 @@
 #include "game/ui/clue_panel.h"
 
+#include "app/ui/motion.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "game/clue_list.h"
 #include "game/game.h"
@@ -7,6 +9,7 @@
 #include "game/ui/elided_text.h"
 
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,7 +45,7 @@ CluePanel::CluePanel(Game &game, QWidget *parent)
     connect(m_tabs, &ClueTabs::chosen, this, &CluePanel::tabChosen);
     connect(m_pinned, &PinnedClue::chosen, this, &CluePanel::wordChosen);
 
-    m_scroll->setDuration(kClueScrollMs);
+    m_scroll->setDuration(motionMs(kClueScrollMs));
     m_scroll->setEasingCurve(QEasingCurve::OutCubic);
 }
 
@@ -116,13 +119,39 @@ ClueTabs::ClueTabs(int acrossCount, int downCount, QWidget *parent)
     : QWidget(parent), m_acrossCount(acrossCount), m_downCount(downCount) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    describe();
 }
 
 void ClueTabs::setShowingAcross(bool across) {
     if (across == m_showingAcross)
         return;
     m_showingAcross = across;
+    describe();
     update();
+}
+
+void ClueTabs::describe() {
+    setAccessibleName(
+        m_showingAcross
+            ? QStringLiteral("Clues: Across shown (%1), Down (%2)").arg(m_acrossCount).arg(m_downCount)
+            : QStringLiteral("Clues: Down shown (%1), Across (%2)").arg(m_downCount).arg(m_acrossCount));
+}
+
+void ClueTabs::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Left:
+        emit chosen(true);
+        break;
+    case Qt::Key_Right:
+        emit chosen(false);
+        break;
+    case Qt::Key_Space:
+        emit chosen(!m_showingAcross);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 QSize ClueTabs::sizeHint() const {
@@ -171,6 +200,8 @@ void ClueTabs::paintEvent(QPaintEvent *) {
         painter.setPen(light);
         painter.drawText(QPoint(x, baseline), count);
     }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), height() / 2.0);
 }
 
 void ClueTabs::mouseReleaseEvent(QMouseEvent *event) {
@@ -186,7 +217,7 @@ void ClueTabs::mouseReleaseEvent(QMouseEvent *event) {
 // Pinned crossing clue.
 
 PinnedClue::PinnedClue(QWidget *parent)
-    : QWidget(parent), m_heading(new QLabel(this)), m_clue(new ElidedText(2, this)) {
+    : QWidget(parent), m_heading(new PlainLabel(this)), m_clue(new ElidedText(2, this)) {
     setCursor(Qt::PointingHandCursor);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 10);

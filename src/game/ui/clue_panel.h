@@ -66,7 +66,8 @@ private:
     bool m_showingAcross = true;
 };
 
-// The two tabs, "Across" and "Down", each with its number of words.
+// The two tabs, "Across" and "Down", each with its number of words. From the
+// keyboard, the arrows and Space switch them.
 class ClueTabs : public QWidget {
     Q_OBJECT
 public:
@@ -81,8 +82,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void describe();
+
     int m_acrossCount;
     int m_downCount;
     bool m_showingAcross = true;

@@ -1,7 +1,9 @@
 #include "game/ui/clue_tile.h"
 
 #include "app/palette.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
+#include "game/solver_texts.h"
 #include "game/word.h"
 
 #include <QHelpEvent>
@@ -54,7 +56,7 @@ ClueTile::ClueTile(const Word &word, QWidget *parent) : QWidget(parent), m_word(
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(word.label() + QLatin1Char(' ') + word.clue);
+    setAccessibleName(solver_texts::spokenClue(word.number, word.across, word.clue));
 }
 
 void ClueTile::setLook(const ClueTileLook &look, const QColor &localColor) {
@@ -158,9 +160,10 @@ bool ClueTile::event(QEvent *event) {
         for (int i = 0; i < m_look.others.size(); ++i) {
             if (avatarRect(i).contains(help->pos())) {
                 const QString name = m_look.others.at(i).name;
-                QToolTip::showText(help->globalPos(),
-                                   (m_shownName ? m_shownName(name) : name) + QStringLiteral(" is here"),
-                                   this, avatarRect(i));
+                QToolTip::showText(
+                    help->globalPos(),
+                    plainToolTip((m_shownName ? m_shownName(name) : name) + QStringLiteral(" is here")), this,
+                    avatarRect(i));
                 return true;
             }
         }

@@ -1,5 +1,6 @@
 #include "game/ui/grid_stack.h"
 
+#include "app/ui/motion.h"
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,13 +41,13 @@ GridStack::GridStack(QWidget *grid, QWidget *parent)
     shadow->setColor(QColor(0, 0, 0, 110));
     m_drawer->setGraphicsEffect(shadow);
 
-    m_slide->setDuration(220);
+    m_slide->setDuration(motionMs(220));
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_shown = value.toDouble();
         place();
     });
-    m_fade->setDuration(200);
+    m_fade->setDuration(motionMs(200));
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_scrimShown = value.toDouble();
         m_scrim->setVisible(m_scrimShown > 0);

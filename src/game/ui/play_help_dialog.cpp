@@ -3,9 +3,11 @@
 #include "app/ui/dialog_frame.h"
 #include "app/ui/icons.h"
 #include "app/ui/modal_dialog.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "game/ui/dialog_scroll.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -77,7 +79,7 @@ void addTopic(QVBoxLayout *column, QWidget *picture, char16_t glyph, const QStri
     auto *icon = new QLabel(picture->parentWidget());
     icon->setPixmap(Icons::icon(glyph, theme.scheme.primary).pixmap(18, 18));
     heading->addWidget(icon);
-    auto *titleLabel = new QLabel(title, picture->parentWidget());
+    auto *titleLabel = new PlainLabel(title, picture->parentWidget());
     titleLabel->setFont(uiFont(16, QFont::Black));
     titleLabel->setProperty("role", QStringLiteral("title"));
     titleLabel->setWordWrap(true);
@@ -94,6 +96,45 @@ void addTopic(QVBoxLayout *column, QWidget *picture, char16_t glyph, const QStri
     }
     row->addLayout(texts, 1);
     column->addLayout(row);
+}
+
+// The keys of the solver page, in a picture-less topic of two columns.
+void addKeys(QVBoxLayout *column, QWidget *host) {
+    static const std::pair<const char *, const char *> kKeys[] = {
+        {"A–Z, 0–9", "Type in the square"},
+        {"Arrows", "Move between squares"},
+        {"Space", "Switch between across and down"},
+        {"Tab, Enter", "Next clue"},
+        {"Shift+Tab", "Previous clue"},
+        {"Backspace", "Erase and step back"},
+        {"Delete", "Erase the square"},
+        {". (period)", "Pencil on or off"},
+        {"Esc, Insert", "Rebus: several letters in one square"},
+        {"Right-click", "Mark one letter as not sure"},
+        {"F6", "Go to the buttons, and back to the grid"},
+        {"Tab, Shift+Tab", "On the buttons: the next or previous one"},
+        {"Space, Enter", "On the buttons: press it"},
+    };
+    auto *heading = new PlainLabel(QStringLiteral("Keyboard"), host);
+    heading->setFont(uiFont(16, QFont::Black));
+    heading->setProperty("role", QStringLiteral("title"));
+    column->addWidget(heading);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    for (const auto &[keys, action] : kKeys) {
+        auto *key = new PlainLabel(QString::fromUtf8(keys), host);
+        key->setFont(uiFont(14, QFont::Bold));
+        auto *what = new PlainLabel(QString::fromUtf8(action), host);
+        what->setFont(uiFont(14));
+        what->setWordWrap(true);
+        grid->addWidget(key, row, 0, Qt::AlignTop);
+        grid->addWidget(what, row, 1);
+        ++row;
+    }
+    column->addLayout(grid);
 }
 
 } // namespace
@@ -134,6 +175,8 @@ DialogFrame *makePlayHelp(QWidget *parent, bool compact, bool onScreenKeyboard) 
                                    "everything that goes in it, like HEART.")
                   : QStringLiteral("Put the cursor on the square, click Rebus (or press Esc or "
                                    "Insert), and type everything that goes in it, like HEART.")});
+    if (!onScreenKeyboard)
+        addKeys(column, host);
     column->addStretch(1);
     dialog->addAction(QStringLiteral("Got it"), DialogFrame::ActionKind::Filled, QDialog::Accepted);
     return dialog;

@@ -1,8 +1,11 @@
 #include "game/ui/puzzle_grid_view.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/motion.h"
 #include "app/ui/theme.h"
 #include "game/grid_painter.h"
+#include "game/ui/accessible_widgets.h"
+#include "game/ui/grid_accessible.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -47,8 +50,9 @@ public:
         auto add = [&](char16_t glyph, const QString &tip, std::function<void()> action) {
             auto *button = new QToolButton(this);
             button->setToolTip(tip);
+            button->setAccessibleName(tip);
             button->setCursor(Qt::PointingHandCursor);
-            button->setFocusPolicy(Qt::NoFocus);
+            button->setFocusPolicy(Qt::TabFocus);
             button->setIconSize(QSize(22, 22));
             button->setProperty("glyph", int(glyph));
             connect(button, &QToolButton::clicked, this, std::move(action));
@@ -80,7 +84,9 @@ public:
 PuzzleGridView::PuzzleGridView(QWidget *parent)
     : QWidget(parent), m_animation(new QVariantAnimation(this)), m_zoomControls(new ZoomControls(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
+    // The page hands its keyboard focus here, so screen readers find the squares.
+    setFocusPolicy(Qt::StrongFocus);
+    installSolverAccessibility();
     setMouseTracking(false);
     grabGesture(Qt::PinchGesture);
 
@@ -154,6 +160,15 @@ void PuzzleGridView::rememberShown() {
     m_shownWord = word ? word->cells : QList<int>();
 }
 
+QRect PuzzleGridView::squareRect(int index) const {
+    if (!m_game || index < 0 || index >= m_game->squareCount())
+        return {};
+    const int columns = m_game->puz().width();
+    const QRectF square((index % columns) * GridGeometry::kSquare, (index / columns) * GridGeometry::kSquare,
+                        GridGeometry::kSquare, GridGeometry::kSquare);
+    return m_transform.mapRect(square).toAlignedRect();
+}
+
 QRect PuzzleGridView::screenRect(int index) const {
     const int columns = m_game->puz().width();
     const QRectF square((index % columns) * GridGeometry::kSquare, (index / columns) * GridGeometry::kSquare,
@@ -166,6 +181,8 @@ void PuzzleGridView::gameChanged() {
     if (!m_game)
         return;
     QList<int> touched;
+    const int shownCursor = m_shownCursor;
+    const QList<int> shownWord = m_shownWord;
     const QStringList &fill = m_game->fill();
     const QList<Mark> &marks = m_game->marks();
     const QList<bool> &pencil = m_game->pencil();
@@ -193,6 +210,16 @@ void PuzzleGridView::gameChanged() {
     }
     rememberShown();
 
+    // Screen readers hear of changed squares, then of where the cursor is.
+    if (sameSize && touched.size() <= kPartialRepaintLimit) {
+        for (const int index : std::as_const(touched)) {
+            if (index >= 0 && index != m_game->cursor())
+                announceSquareChanged(this, index);
+        }
+    }
+    if (m_game->cursor() != shownCursor || wordCells != shownWord || touched.contains(m_game->cursor()))
+        announceCursor(this, m_game->cursor());
+
     if (m_game->cursor() != m_lastCursor) {
         m_lastCursor = m_game->cursor();
         QTimer::singleShot(0, this, [this, cursor = m_lastCursor] { ensureVisible(cursor); });
@@ -216,6 +243,11 @@ void PuzzleGridView::setSceneTransform(const QTransform &transform) {
 }
 
 void PuzzleGridView::animateTo(const QTransform &target) {
+    if (Motion::instance().reduced()) {
+        stopAnimation();
+        setSceneTransform(target);
+        return;
+    }
     m_animation->stop();
     m_from = m_transform;
     m_to = target;

@@ -50,6 +50,8 @@ public:
     bool isFitted() const;
     // The square under a point of the view, or nothing (blocks and margins).
     std::optional<int> cellAt(const QPointF &point) const;
+    // Where a square is drawn, in the view's coordinates.
+    QRect squareRect(int index) const;
     void setLongPressMs(int ms) { m_longPress.setInterval(ms); }
 
 signals:

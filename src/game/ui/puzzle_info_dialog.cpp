@@ -3,6 +3,7 @@
 #include "app/ui/dialog_frame.h"
 #include "app/ui/icons.h"
 #include "app/ui/modal_dialog.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "game/format_time.h"
 #include "game/game.h"
@@ -48,12 +49,12 @@ DialogFrame *makePuzzleInfo(QWidget *parent, const Game &game, const std::option
     auto addRow = [&](const QString &label, const QString &value) {
         if (value.isEmpty())
             return;
-        auto *name = new QLabel(label, host);
+        auto *name = new PlainLabel(label, host);
         name->setObjectName(QStringLiteral("infoLabel"));
         name->setFont(uiFont(14, QFont::DemiBold));
         name->setFixedWidth(110);
         name->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
-        auto *text = new QLabel(value, host);
+        auto *text = new PlainLabel(value, host);
         text->setObjectName(QStringLiteral("infoValue"));
         text->setFont(uiFont(14));
         text->setWordWrap(true);
@@ -73,11 +74,11 @@ DialogFrame *makePuzzleInfo(QWidget *parent, const Game &game, const std::option
 
     if (!puz.notes().isEmpty()) {
         column->addSpacing(10);
-        auto *heading = new QLabel(QStringLiteral("Note from the constructor"), host);
+        auto *heading = new PlainLabel(QStringLiteral("Note from the constructor"), host);
         heading->setFont(uiFont(15, QFont::Bold));
         heading->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.primary.name()));
         column->addWidget(heading);
-        auto *notes = new QLabel(puz.notes(), host);
+        auto *notes = new PlainLabel(puz.notes(), host);
         notes->setObjectName(QStringLiteral("infoNotes"));
         notes->setFont(uiFont(14));
         notes->setWordWrap(true);

@@ -2,6 +2,8 @@
 
 #include "app/ui/icons.h"
 #include "app/ui/modal_dialog.h"
+#include "app/ui/motion.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "game/ui/star_rating.h"
 
@@ -21,7 +23,7 @@ namespace {
 void fade(QLabel *label, qreal to) {
     auto *effect = static_cast<QGraphicsOpacityEffect *>(label->graphicsEffect());
     auto *animation = new QPropertyAnimation(effect, "opacity", label);
-    animation->setDuration(RateDialog::kFadeMs);
+    animation->setDuration(motionMs(RateDialog::kFadeMs));
     animation->setStartValue(effect->opacity());
     animation->setEndValue(to);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -60,7 +62,7 @@ RateDialog::RateDialog(QWidget *parent, const Options &options)
     auto *grid = new QGridLayout(labels);
     grid->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 2; ++i) {
-        m_labels[i] = new QLabel(labels);
+        m_labels[i] = new PlainLabel(labels);
         m_labels[i]->setAlignment(Qt::AlignCenter);
         m_labels[i]->setFont(uiFont(16, QFont::DemiBold));
         auto *effect = new QGraphicsOpacityEffect(m_labels[i]);

@@ -38,8 +38,10 @@ qreal digitWidth(const QFontMetricsF &metrics) {
 
 PencilButton::PencilButton(bool compact, QWidget *parent) : QToolButton(parent), m_compact(compact) {
     setObjectName(QStringLiteral("pencil"));
+    setAccessibleName(QStringLiteral("Pencil"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with F6 and Tab; a click leaves the keyboard on the grid.
+    setFocusPolicy(Qt::TabFocus);
     setIconSize(QSize(20, 20));
     connect(this, &QToolButton::clicked, this, &PencilButton::toggleRequested);
     refresh();
@@ -95,7 +97,7 @@ HeaderIcon::HeaderIcon(char16_t glyph, const QString &tooltip, QWidget *parent)
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -122,6 +124,12 @@ void HeaderIcon::paintEvent(QPaintEvent *) {
         painter.setBrush(QColor(255, 255, 255, isDown() ? 60 : 36));
         painter.drawEllipse(area.center(), 20, 20);
     }
+    if (hasFocus()) {
+        // White on the header's colours, in both themes.
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(area.center(), 18, 18);
+    }
     const QRectF glyph(area.center() - QPointF(12, 12), QSizeF(24, 24));
     Icons::draw(painter, glyph, m_glyph, isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 110));
     if (!m_count)
@@ -141,6 +149,7 @@ void HeaderIcon::paintEvent(QPaintEvent *) {
 Chip::Chip(char16_t glyph, const QString &text, QWidget *parent)
     : QWidget(parent), m_glyph(glyph), m_text(text) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
 }
 
 void Chip::setContent(char16_t glyph, const QString &text) {
@@ -149,6 +158,7 @@ void Chip::setContent(char16_t glyph, const QString &text) {
     const bool resize = text.size() != m_text.size();
     m_glyph = glyph;
     m_text = text;
+    setAccessibleName(text);
     if (resize)
         updateGeometry();
     update();

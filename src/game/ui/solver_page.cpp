@@ -3,9 +3,11 @@
 #include "app/palette.h"
 #include "app/ui/dialog_frame.h"
 #include "app/ui/modal_dialog.h"
+#include "app/ui/motion.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/page_keys.h"
 #include "app/ui/theme.h"
+#include "base/errors.h"
 #include "game/format_time.h"
 #include "game/solver_keys.h"
 #include "game/solver_texts.h"
@@ -18,6 +20,7 @@
 #include "game/ui/puzzle_info_dialog.h"
 #include "game/ui/rate_dialog.h"
 #include "game/ui/rebus_dialog.h"
+#include "game/ui/solver_controls.h"
 #include "game/ui/solver_header.h"
 #include "game/ui/solver_settings_dialog.h"
 #include "net/client_session.h"
@@ -25,13 +28,16 @@
 #include "net/solver_sharing.h"
 #include "net/ui/people_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -79,6 +85,8 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     m_grid->setGame(&theGame);
     m_grid->setRefocus([this] { refocus(); });
     m_layers = new GridStack(m_grid, this);
+    // The grid takes the page's keyboard focus, so screen readers hear the squares.
+    setFocusProxy(m_grid);
     m_cluePanel = new CluePanel(theGame, this);
     m_cluePanel->setNameShown([&settings](const QString &name) { return shownName(settings, name); });
     m_side = new QWidget(this);
@@ -184,6 +192,7 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     connect(m_sharing, &SolverSharing::keepAliveChanged, this, &SolverPage::keepAliveChanged);
     connect(this, &SolverPage::settingsChanged, m_sharing, &SolverSharing::applySettings);
 
+    orderTabs();
     m_state->start();
     m_keyboard->setVisible(settings.onScreenKeyboard());
     updateLayout();
@@ -213,6 +222,33 @@ void SolverPage::close() {
 void SolverPage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     updateLayout();
+}
+
+void SolverPage::orderTabs() {
+    // Left to right, top to bottom, ending on the grid; hidden layouts are skipped.
+    QList<QWidget *> order;
+    for (SolverHeader *header : {m_wideHeader, m_compactHeader}) {
+        // In the order of the header's row, as they are seen.
+        QLayout *row = header->layout();
+        for (int i = 0; row && i < row->count(); ++i) {
+            if (auto *button = qobject_cast<QAbstractButton *>(row->itemAt(i)->widget()))
+                order.append(button);
+        }
+    }
+    for (ClueBar *bar : {m_wideBar, m_compactBar}) {
+        const QList<QWidget *> buttons{bar->panelButton(), bar->previousButton(), bar->pencil(),
+                                       bar->rebusButton(), bar->nextButton()};
+        for (QWidget *button : buttons) {
+            if (button)
+                order.append(button);
+        }
+    }
+    order.append(m_cluePanel->tabs());
+    for (QToolButton *zoom : m_grid->findChildren<QToolButton *>())
+        order.append(zoom);
+    order.append(m_grid);
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 void SolverPage::showEvent(QShowEvent *event) {
@@ -270,7 +306,7 @@ void SolverPage::updateLayout() {
 void SolverPage::updateSidePanel(bool animate) {
     const int target = m_state->settings().cluePanel ? CluePanel::kWidth : 0;
     m_sideAnimation->stop();
-    if (!animate || !isVisible()) {
+    if (!animate || !isVisible() || Motion::instance().reduced()) {
         m_side->setFixedWidth(target);
         return;
     }
@@ -295,8 +331,9 @@ void SolverPage::toggleCluePanel() {
     settings.cluePanel = !settings.cluePanel;
     try {
         settings.save();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // Kept for this run.
+        toast(QStringLiteral("Could not save the settings: ") + errorMessage(error));
     }
     updateSidePanel(true);
     _changed();
@@ -405,6 +442,10 @@ void SolverPage::_scrollToCurrent() {
 // Keys.
 
 bool SolverPage::_onKey(QKeyEvent *event) {
+    if (_onControlKey(event))
+        return true;
+    if (controlHasFocus())
+        return false;
     const std::optional<SolverKey> key = solverKey(*event);
     if (!key)
         return false;
@@ -415,6 +456,33 @@ bool SolverPage::_onKey(QKeyEvent *event) {
     }
     runSolverKey(m_state->game(), *key);
     return true;
+}
+
+bool SolverPage::controlHasFocus() const {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus != m_grid && isAncestorOf(focus);
+}
+
+bool SolverPage::_onControlKey(QKeyEvent *event) {
+    // Tab belongs to the grid (the next word): F6 reaches the page's buttons instead,
+    // where Tab, Space and Enter work them, and Escape or F6 comes back.
+    const bool plain = !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+    if (!plain)
+        return false;
+    const int key = event->key();
+    if (!controlHasFocus()) {
+        if (key != Qt::Key_F6)
+            return false;
+        SolverHeader *header = m_compact ? m_compactHeader : m_wideHeader;
+        header->backButton()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (key == Qt::Key_F6 || key == Qt::Key_Escape) {
+        refocus();
+        return true;
+    }
+    // Space and Tab go to the button; Enter presses it too (EnterPressesButtons).
+    return false;
 }
 
 // Operations.
@@ -435,13 +503,15 @@ bool SolverPage::confirm(const QString &title, const QString &message, const QSt
 }
 
 void SolverPage::rebus() {
-    if (m_closed)
+    if (m_closed || m_askingRebus)
         return;
     Game &game = m_state->game();
     const QPointer<SolverPage> alive(this);
+    m_askingRebus = true;
     const std::optional<QString> text = RebusDialog::ask(this, game.fill().at(game.cursor()));
     if (!alive)
         return;
+    m_askingRebus = false;
     if (text && !text->isEmpty())
         game.type(*text);
     refocus();

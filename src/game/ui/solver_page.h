@@ -108,12 +108,16 @@ protected:
 
 private:
     bool _onKey(QKeyEvent *event);
+    bool _onControlKey(QKeyEvent *event);
+    // A button of the page, not the grid, has the keyboard focus.
+    bool controlHasFocus() const;
     void _changed();
     void _tick();
     void _solved();
     void _applyPrefs();
     void _scrollToCurrent();
     void updateLayout();
+    void orderTabs();
     void updateHeaders();
     void updateSidePanel(bool animate);
     void lifecycleChanged();
@@ -132,6 +136,7 @@ private:
     bool m_closed = false;
     bool m_shownOnce = false;
     SolverSharing *m_sharing;
+    bool m_askingRebus = false; // a second quick Escape opens no second dialog
 
     SolverHeader *m_wideHeader;
     SolverHeader *m_compactHeader;

@@ -4,7 +4,10 @@
 #include "app/theme_choice.h"
 #include "app/ui/icons.h"
 #include "app/ui/modal_dialog.h"
+#include "app/ui/notice_overlay.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
+#include "base/errors.h"
 #include "game/ui/dialog_scroll.h"
 #include "game/ui/theme_watch.h"
 #include "game/ui/toggle_switch.h"
@@ -74,11 +77,11 @@ public:
         row->setSpacing(12);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_title = new QLabel(title, this);
+        m_title = new PlainLabel(title, this);
         m_title->setFont(uiFont(15, QFont::DemiBold));
         texts->addWidget(m_title);
         if (!line.isEmpty()) {
-            m_line = new QLabel(line, this);
+            m_line = new PlainLabel(line, this);
             m_line->setFont(uiFont(13));
             m_line->setWordWrap(true);
             texts->addWidget(m_line);
@@ -233,7 +236,7 @@ SolverSettingsDialog::SolverSettingsDialog(QWidget *parent, Settings &settings, 
             &ToggleSwitch::clicked, this,
             [this](bool on) { commit([on](Settings &s) { s.autocheck = on; }); });
     } else {
-        m_assistsNote = new QLabel(QStringLiteral("Only the host can change assists."), this);
+        m_assistsNote = new PlainLabel(QStringLiteral("Only the host can change assists."), this);
         m_assistsNote->setFont(uiFont(14));
         m_assistsNote->setStyleSheet(
             QStringLiteral("color: %1;").arg(currentTheme().scheme.onSurfaceVariant.name()));
@@ -247,7 +250,7 @@ SolverSettingsDialog::SolverSettingsDialog(QWidget *parent, Settings &settings, 
 }
 
 QVBoxLayout *SolverSettingsDialog::addSection(QVBoxLayout *column, const QString &heading) {
-    auto *label = new QLabel(heading.toUpper(), this);
+    auto *label = new PlainLabel(heading.toUpper(), this);
     QFont font = uiFont(12, QFont::Black);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     label->setFont(font);
@@ -286,8 +289,9 @@ void SolverSettingsDialog::commit(const std::function<void(Settings &)> &change)
     change(m_settings);
     try {
         m_settings.save();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // The change stays in effect for this run; the next change saves again.
+        showNotice(this, QStringLiteral("Could not save the settings: ") + errorMessage(error));
     }
     refresh();
     if (m_changed)

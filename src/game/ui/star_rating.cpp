@@ -1,8 +1,12 @@
 #include "game/ui/star_rating.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/motion.h"
 #include "app/ui/theme.h"
+#include "game/ui/accessible_widgets.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -19,9 +23,12 @@ StarRating::StarRating(int starSize, QWidget *parent) : QWidget(parent), m_size(
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Rating"));
+    installSolverAccessibility();
     for (int i = 0; i < 5; ++i) {
         auto *animation = new QVariantAnimation(this);
-        animation->setDuration(kHoverMs);
+        animation->setDuration(motionMs(kHoverMs));
         connect(animation, &QVariantAnimation::valueChanged, this, [this, i](const QVariant &value) {
             m_scale[i] = value.toReal();
             update();
@@ -36,6 +43,8 @@ void StarRating::setValue(int value) {
         return;
     m_value = value;
     update();
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QSize StarRating::sizeHint() const {
@@ -80,6 +89,21 @@ void StarRating::paintEvent(QPaintEvent *) {
         Icons::draw(painter, box, filled ? icons::kStar : icons::kStarBorder,
                     filled ? QColor::fromRgb(kGold) : theme.scheme.outlineVariant);
     }
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), 6);
+}
+
+void StarRating::keyPressEvent(QKeyEvent *event) {
+    // Arrows step the rating; a digit sets it.
+    const int key = event->key();
+    if (key == Qt::Key_Right || key == Qt::Key_Up)
+        emit changeRequested(std::min(5, m_value + 1));
+    else if (key == Qt::Key_Left || key == Qt::Key_Down)
+        emit changeRequested(std::max(0, m_value - 1));
+    else if (key >= Qt::Key_0 && key <= Qt::Key_5)
+        emit changeRequested(key - Qt::Key_0);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void StarRating::mouseMoveEvent(QMouseEvent *event) {

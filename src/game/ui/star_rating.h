@@ -9,8 +9,9 @@ class QVariantAnimation;
 namespace wordlark {
 
 // Five stars showing a rating 0..5. Hovering shows the hovered count filled;
-// a tap asks for that many stars, or for 0 when it is the current rating.
-// The owner stores the value and calls setValue().
+// a tap asks for that many stars, or for 0 when it is the current rating; from
+// the keyboard, arrows step it and digits set it. The owner stores the value
+// and calls setValue().
 class StarRating : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int starAt(const QPoint &point) const;

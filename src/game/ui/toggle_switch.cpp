@@ -1,5 +1,6 @@
 #include "game/ui/toggle_switch.h"
 
+#include "app/ui/motion.h"
 #include "app/ui/theme.h"
 
 #include <QPainter>
@@ -11,7 +12,7 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent), m_slide(n
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    m_slide->setDuration(150);
+    m_slide->setDuration(motionMs(150));
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_position = value.toReal();

@@ -2,11 +2,14 @@
 
 #include "app/app_paths.h"
 #include "app/ui/dialog_frame.h"
+#include "app/ui/motion.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/page_keys.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_logo.h"
 #include "base/errors.h"
+#include "base/on_worker.h"
 #include "game/ui/rate_dialog.h"
 #include "game/ui/solver_page.h"
 #include "game/ui/theme_watch.h"
@@ -47,14 +50,8 @@ namespace wordlark {
 
 namespace {
 
-QString errorText(const std::exception &error) {
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 QLabel *noMatch(QWidget *parent) {
-    auto *label = new QLabel(QStringLiteral("No puzzles match these filters."), parent);
+    auto *label = new PlainLabel(QStringLiteral("No puzzles match these filters."), parent);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(uiFont(15));
     label->setMinimumHeight(120);
@@ -121,10 +118,10 @@ void HomePage::build() {
     empty->setSpacing(14);
     empty->addStretch();
     empty->addWidget(new WordlarkLogo(84, m_emptyView), 0, Qt::AlignHCenter);
-    auto *emptyTitle = new QLabel(QStringLiteral("Your library is empty"), m_emptyView);
+    auto *emptyTitle = new PlainLabel(QStringLiteral("Your library is empty"), m_emptyView);
     emptyTitle->setFont(uiFont(22, QFont::Bold));
     emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyText = new QLabel(m_emptyView);
+    m_emptyText = new PlainLabel(m_emptyView);
     m_emptyText->setFont(uiFont(15));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
@@ -152,7 +149,7 @@ void HomePage::build() {
     m_drop = new DropOverlay(this);
 
     m_scrollAnimation = new QVariantAnimation(this);
-    m_scrollAnimation->setDuration(kScrollTopMs);
+    m_scrollAnimation->setDuration(motionMs(kScrollTopMs));
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_compactScroll->verticalScrollBar()->setValue(value.toInt()); });
@@ -227,7 +224,7 @@ QWidget *HomePage::buildCompact() {
 
 void HomePage::connectCard(SuggestionCard *card) {
     connect(card, &SuggestionCard::playRequested, this, [this] { play(); });
-    connect(card, &SuggestionCard::printRequested, this, &HomePage::print);
+    connect(card, &SuggestionCard::printRequested, this, [this] { print(); });
     connect(card, &SuggestionCard::markDoneRequested, this, &HomePage::markDone);
     connect(card, &SuggestionCard::randomizeRequested, this, [this] { randomize(); });
     connect(card, &SuggestionCard::restartRequested, this, [this] {
@@ -386,7 +383,7 @@ QCoro::Task<> HomePage::start() {
         try {
             m_settings.save();
         } catch (const std::exception &error) {
-            notice(QStringLiteral("Could not save the settings: ") + errorText(error));
+            notice(QStringLiteral("Could not save the settings: ") + errorMessage(error));
         }
     }
     QCoro::Task<> scan = rescan();
@@ -398,12 +395,15 @@ QCoro::Task<> HomePage::rescan() {
     const int generation = ++m_scanGeneration;
     m_state->setScanning(true);
     QList<Entry> entries;
+    QMap<QString, SolveSummary> summaries;
     std::optional<QString> failure;
     try {
         QCoro::Task<QList<Entry>> scan = scanLibrary(m_settings.libraryPath.value_or(QString()));
         entries = co_await scan;
+        QCoro::Task<QMap<QString, SolveSummary>> reading = readSummaries(m_options.progressFolder);
+        summaries = co_await reading;
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = errorMessage(error);
     }
     // A newer scan, or a closed screen, takes over.
     if (!self || generation != m_scanGeneration)
@@ -419,10 +419,18 @@ QCoro::Task<> HomePage::rescan() {
                           true});
         co_return;
     }
-    m_state->setEntries(std::move(entries));
+    m_state->setEntries(std::move(entries), std::move(summaries));
     m_state->setScanning(false);
     if (!m_state->current())
         randomize(true);
+}
+
+QCoro::Task<> HomePage::reloadSummaries() {
+    QPointer<HomePage> self(this);
+    QCoro::Task<QMap<QString, SolveSummary>> reading = readSummaries(m_options.progressFolder);
+    QMap<QString, SolveSummary> summaries = co_await reading;
+    if (self)
+        m_state->setSummaries(std::move(summaries));
 }
 
 // Actions.
@@ -485,7 +493,7 @@ void HomePage::openSolver(const Entry &entry, const PuzFile &puzzle, std::unique
     navigator->push(page, [self] {
         if (!self)
             return;
-        self->m_state->reloadSummaries();
+        self->reloadSummaries();
         // An invitation that came while solving.
         QTimer::singleShot(0, self, [self] {
             if (self)
@@ -542,7 +550,7 @@ QCoro::Task<> HomePage::join(std::optional<QString> code) {
             saved = saveShared(session->puzBytes(), puzzle->title());
         } catch (const std::exception &error) {
             // The game goes on from the received bytes.
-            notice(QStringLiteral("Could not save the shared puzzle: ") + errorText(error));
+            notice(QStringLiteral("Could not save the shared puzzle: ") + errorMessage(error));
         }
         if (saved && hasLibrary()) {
             co_await rescan();
@@ -633,7 +641,7 @@ void HomePage::restart(Entry entry) {
     try {
         m_state->restart(entry);
     } catch (const std::exception &error) {
-        notice(QStringLiteral("Could not restart ") + label + QStringLiteral(": ") + errorText(error));
+        notice(QStringLiteral("Could not restart ") + label + QStringLiteral(": ") + errorMessage(error));
         return;
     }
     notice(QStringLiteral("Restarted ") + label + QLatin1Char('.'));
@@ -651,7 +659,7 @@ void HomePage::remove(Entry entry) {
     try {
         deleteEntryFiles(entry, *m_settings.libraryPath);
     } catch (const std::exception &error) {
-        notice(QStringLiteral("Could not delete ") + label + QStringLiteral(": ") + errorText(error));
+        notice(QStringLiteral("Could not delete ") + label + QStringLiteral(": ") + errorMessage(error));
         return;
     }
     m_puzzles.remove(entry.stem);
@@ -661,32 +669,44 @@ void HomePage::remove(Entry entry) {
     notice(QStringLiteral("Deleted ") + label + QLatin1Char('.'));
 }
 
-void HomePage::print() {
+QCoro::Task<> HomePage::print() {
     const Entry *current = m_state->current();
     if (!current || m_printing)
-        return;
+        co_return;
     const Entry entry = *current;
     QPointer<HomePage> self(this);
     m_printing = true;
     refresh();
+    std::optional<QString> failure;
     try {
-        QByteArray bytes;
-        if (entry.pdfPath)
-            bytes = Entry::readPdf(*entry.pdfPath);
-        else if (const PuzFile *puzzle = puzFor(entry))
-            bytes = PuzRenderer::render(*puzzle,
-                                        entry.date ? std::optional(longDate(*entry.date)) : std::nullopt);
-        else if (entry.officialPdfPath)
-            bytes = Entry::readPdf(*entry.officialPdfPath);
+        std::optional<PuzFile> puzzle;
+        if (const PuzFile *parsed = entry.pdfPath ? nullptr : puzFor(entry))
+            puzzle = *parsed;
+        const std::optional<QString> date = entry.date ? std::optional(longDate(*entry.date)) : std::nullopt;
+        // Reading a PDF or drawing the printout takes a while: off the window's thread.
+        QCoro::Task<QByteArray> making = onWorker([entry, puzzle, date] {
+            if (entry.pdfPath)
+                return Entry::readPdf(*entry.pdfPath);
+            if (puzzle)
+                return PuzRenderer::render(*puzzle, date);
+            if (entry.officialPdfPath)
+                return Entry::readPdf(*entry.officialPdfPath);
+            return QByteArray();
+        });
+        const QByteArray bytes = co_await making;
+        if (!self)
+            co_return;
         if (bytes.isEmpty())
             throw UserError(QStringLiteral("the file is missing"));
-        PrintService(m_options.choosePrinter).print(bytes, entry.title, this);
+        QCoro::Task<bool> printing = PrintService(m_options.choosePrinter).print(bytes, entry.title, this);
+        co_await printing;
     } catch (const std::exception &error) {
-        if (self)
-            notice(QStringLiteral("Could not print: ") + errorText(error));
+        failure = errorMessage(error);
     }
     if (!self)
-        return;
+        co_return;
+    if (failure)
+        notice(QStringLiteral("Could not print: ") + *failure);
     m_printing = false;
     refresh();
 }
@@ -714,7 +734,7 @@ void HomePage::changeLibrary() {
     try {
         m_settings.save();
     } catch (const std::exception &error) {
-        notice(QStringLiteral("Could not save the settings: ") + errorText(error));
+        notice(QStringLiteral("Could not save the settings: ") + errorMessage(error));
     }
     m_puzzles.clear();
     rescan();
@@ -779,7 +799,7 @@ bool HomePage::_onKey(QKeyEvent *event) {
         filters()->searchField()->selectAll();
         return true;
     case Qt::Key_P:
-        later(&HomePage::print);
+        QTimer::singleShot(0, this, [this] { print(); });
         return true;
     case Qt::Key_R:
         QTimer::singleShot(0, this, [this] { randomize(); });

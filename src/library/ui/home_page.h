@@ -80,6 +80,8 @@ public:
     // Actions.
     QCoro::Task<> start();
     QCoro::Task<> rescan();
+    // Reads the solve summaries again (a solve has just ended).
+    QCoro::Task<> reloadSummaries();
     // Opens the entry at that index of state().entries(), or the suggestion.
     void play(std::optional<int> entryIndex = std::nullopt);
     // Joins a shared game through the join dialog (at once with `code`) and
@@ -95,7 +97,7 @@ public:
     void markDone();
     void restart(Entry entry);
     void remove(Entry entry);
-    void print();
+    QCoro::Task<> print();
     void pickRange();
     void changeLibrary();
     void pickFiles();

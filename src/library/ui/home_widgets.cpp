@@ -2,6 +2,7 @@
 
 #include "app/palette.h"
 #include "app/ui/icons.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_logo.h"
 #include "game/ui/theme_watch.h"
@@ -96,12 +97,12 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
     layout->addWidget(new WordlarkLogo(compact ? 34 : 40, this));
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    auto *title = new QLabel(QStringLiteral("WORDLARK"), this);
+    auto *title = new PlainLabel(QStringLiteral("WORDLARK"), this);
     QFont titleFont = uiFont(compact ? 18 : 20, QFont::ExtraBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color: white;"));
-    m_count = new QLabel(this);
+    m_count = new PlainLabel(this);
     m_count->setFont(uiFont(13));
     m_count->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220);"));
     names->addWidget(title);
@@ -127,8 +128,10 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
         layout->addWidget(m_join);
         m_add = new HeaderButton(kLibraryAdd, {}, this);
         m_add->setToolTip(QStringLiteral("Add puzzles"));
+        m_add->setAccessibleName(m_add->toolTip());
         auto *more = new HeaderButton(kMoreVert, {}, this);
         more->setToolTip(QStringLiteral("More"));
+        more->setAccessibleName(more->toolTip());
         more->setPopupMode(QToolButton::InstantPopup);
         m_more = new QMenu(more);
         m_more->addAction(QStringLiteral("Library folder\u2026"), this, &HomeHeader::changeLibrary);
@@ -200,6 +203,7 @@ FilterBar::FilterBar(bool compact, QWidget *parent) : QWidget(parent), m_compact
     m_date->setCursor(Qt::PointingHandCursor);
     m_clearDate = new QToolButton(this);
     m_clearDate->setToolTip(QStringLiteral("Clear the dates"));
+    m_clearDate->setAccessibleName(m_clearDate->toolTip());
     m_clearDate->setCursor(Qt::PointingHandCursor);
     m_clearDate->setAutoRaise(true);
 
@@ -231,7 +235,7 @@ FilterBar::FilterBar(bool compact, QWidget *parent) : QWidget(parent), m_compact
     m_hide->setCheckable(true);
     m_hide->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_hide->setCursor(Qt::PointingHandCursor);
-    m_shown = new QLabel(this);
+    m_shown = new PlainLabel(this);
     m_shown->setFont(uiFont(13));
 
     auto *chips = new QWidget(this);

@@ -2,6 +2,7 @@
 
 #include "app/ui/busy_indicator.h"
 #include "app/ui/notice_overlay.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "archive/aes_zip.h"
 #include "base/errors.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace wordlark {
@@ -66,10 +69,12 @@ void showSummary(QWidget *context, const ImportResult &result) {
 
 } // namespace
 
-ImportProgressDialog::ImportProgressDialog(QWidget *parent, const QString &label)
-    : DialogFrame(parent, QString()), m_label(new QLabel(label, this)) {
+ImportProgressDialog::ImportProgressDialog(QWidget *parent, const QString &label,
+                                           std::shared_ptr<ImportProgress> progress)
+    : DialogFrame(parent, QString()), m_text(label), m_label(new PlainLabel(label, this)),
+      m_progress(std::move(progress)) {
     setObjectName(QString::fromUtf8("importProgressDialog"));
-    setWindowTitle(label);
+    setPlainWindowTitle(this, label);
     setDismissible(false);
     fitDialogWidth(this, 360);
     // No title and no actions: even margins around the indicator and the label.
@@ -80,14 +85,33 @@ ImportProgressDialog::ImportProgressDialog(QWidget *parent, const QString &label
     m_label->setFont(uiFont(16));
     row->addWidget(m_label, 1);
     content()->addLayout(row);
+    if (!m_progress)
+        return;
+    m_cancel = addAction(QString::fromUtf8("Cancel"), ActionKind::Text);
+    // Stops the run rather than closing the dialog: the run closes it when it ends.
+    m_cancel->disconnect(this);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_progress->cancelled = true;
+        m_cancel->setEnabled(false);
+    });
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &ImportProgressDialog::showProgress);
+    timer->start(100);
 }
 
 QString ImportProgressDialog::label() const {
     return m_label->text();
 }
 
+void ImportProgressDialog::showProgress() {
+    const int total = m_progress->total;
+    if (total > 1)
+        m_label->setText(m_text +
+                         QStringLiteral(" %1 of %2").arg(std::min(int(m_progress->done), total)).arg(total));
+}
+
 QCoro::Task<> runImport(QWidget *context, QString libraryPath, QString label, ImportAction action,
-                        std::function<void()> rescan) {
+                        std::function<void()> rescan, std::shared_ptr<ImportProgress> progress) {
     const QPointer<QWidget> screen(context);
     if (libraryPath.isEmpty() || !screen)
         co_return;
@@ -95,11 +119,15 @@ QCoro::Task<> runImport(QWidget *context, QString libraryPath, QString label, Im
     QString passphraseError;
     while (true) {
         // The window owns the dialog too, and may take it down with it meanwhile.
-        QPointer<ImportProgressDialog> progress = new ImportProgressDialog(screen->window(), label);
-        progress->show();
+        if (progress) {
+            progress->done = 0;
+            progress->total = 0;
+        }
+        QPointer<ImportProgressDialog> dialog = new ImportProgressDialog(screen->window(), label, progress);
+        dialog->show();
         QCoro::Task<Outcome> running = attempt(action, libraryPath, passphrase);
         const Outcome outcome = co_await running;
-        delete progress.data();
+        delete dialog.data();
         if (!screen)
             co_return;
 
@@ -132,37 +160,43 @@ QCoro::Task<> pickFiles(QWidget *context, QString libraryPath, KnownKeys knownKe
     const std::optional<AddChoice> choice = askAddPuzzles(screen->window());
     if (!choice || !screen)
         co_return;
+    const auto progress = std::make_shared<ImportProgress>();
+    const auto soFar = std::make_shared<ImportResult>();
     if (const auto *files = std::get_if<AddFiles>(&*choice)) {
         const QStringList paths = files->paths;
-        const auto soFar = std::make_shared<ImportResult>();
-        ImportAction action = [paths, knownKeys, soFar](QString library, std::optional<QString> passphrase) {
+        ImportAction action = [paths, knownKeys, soFar, progress](QString library,
+                                                                  std::optional<QString> passphrase) {
             QList<ImportSource> sources;
             for (const QString &path : paths)
                 sources.append(ImportSource::fromPath(path));
             return importSources(library, sources, knownKeys ? knownKeys() : QSet<QString>(), passphrase,
-                                 soFar);
+                                 soFar, progress);
         };
-        QCoro::Task<> run = runImport(screen, libraryPath, addingLabel(), action, rescan);
+        QCoro::Task<> run = runImport(screen, libraryPath, addingLabel(), action, rescan, progress);
         co_await run;
     } else {
         const QString link = std::get<AddLink>(*choice).link;
-        const auto soFar = std::make_shared<ImportResult>();
-        ImportAction action = [link, knownKeys, soFar](QString library, std::optional<QString> passphrase) {
-            return importUrl(library, link, knownKeys ? knownKeys() : QSet<QString>(), passphrase, soFar);
+        ImportAction action = [link, knownKeys, soFar, progress](QString library,
+                                                                 std::optional<QString> passphrase) {
+            return importUrl(library, link, knownKeys ? knownKeys() : QSet<QString>(), passphrase, soFar,
+                             progress);
         };
         QCoro::Task<> run =
-            runImport(screen, libraryPath, QString::fromUtf8("Downloading\u2026"), action, rescan);
+            runImport(screen, libraryPath, QString::fromUtf8("Downloading\u2026"), action, rescan, progress);
         co_await run;
     }
 }
 
 QCoro::Task<> addFiles(QWidget *context, QString libraryPath, QStringList paths, KnownKeys knownKeys,
                        std::function<void()> rescan) {
+    const auto progress = std::make_shared<ImportProgress>();
     const auto soFar = std::make_shared<ImportResult>();
-    ImportAction action = [paths, knownKeys, soFar](QString library, std::optional<QString> passphrase) {
-        return importPaths(library, paths, knownKeys ? knownKeys() : QSet<QString>(), passphrase, soFar);
+    ImportAction action = [paths, knownKeys, soFar, progress](QString library,
+                                                              std::optional<QString> passphrase) {
+        return importPaths(library, paths, knownKeys ? knownKeys() : QSet<QString>(), passphrase, soFar,
+                           progress);
     };
-    QCoro::Task<> run = runImport(context, libraryPath, addingLabel(), action, rescan);
+    QCoro::Task<> run = runImport(context, libraryPath, addingLabel(), action, rescan, progress);
     co_await run;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wordlark {
@@ -23,17 +24,26 @@ using ImportAction =
 // The keys of the puzzles the library holds now.
 using KnownKeys = std::function<QSet<QString>()>;
 
-// The import's progress: an indicator and a label; it cannot be dismissed.
+// The import's progress: an indicator and a label; it cannot be dismissed. Given
+// the run's progress, the label counts the files done once there are several,
+// and "Cancel" stops the run after the file at hand.
 class ImportProgressDialog : public DialogFrame {
     Q_OBJECT
 public:
-    ImportProgressDialog(QWidget *parent, const QString &label);
+    ImportProgressDialog(QWidget *parent, const QString &label,
+                         std::shared_ptr<ImportProgress> progress = {});
 
     QString label() const;
+    QPushButton *cancelButton() const { return m_cancel; }
     void reject() override {}
 
 private:
+    void showProgress();
+
+    QString m_text;
     class QLabel *m_label;
+    std::shared_ptr<ImportProgress> m_progress;
+    QPushButton *m_cancel = nullptr;
 };
 
 // Runs an import over the window of `context`: shows its progress, asks for a
@@ -42,7 +52,7 @@ private:
 // lists the skipped files). Failures become notices; nothing is thrown. Does
 // nothing without a library folder, and nothing visible once `context` is gone.
 QCoro::Task<> runImport(QWidget *context, QString libraryPath, QString label, ImportAction action,
-                        std::function<void()> rescan);
+                        std::function<void()> rescan, std::shared_ptr<ImportProgress> progress = {});
 
 // Asks what to add (files or a link, see askAddPuzzles) and imports it.
 QCoro::Task<> pickFiles(QWidget *context, QString libraryPath, KnownKeys knownKeys,

@@ -5,6 +5,7 @@
 #include "library/ui/file_pickers.h"
 #include "library/ui/library_dialog_pieces.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -24,7 +25,10 @@ LibraryDialog::LibraryDialog(QWidget *parent, const QString &initialPath, bool f
       m_error(makeErrorLine(this)) {
     setObjectName(QStringLiteral("libraryDialog"));
     fitDialogWidth(this, 520);
+    // On the first run Escape does not close it, but the window's close button still
+    // does (with no folder): otherwise the program could not be quit from here.
     setDismissible(!firstRun);
+    setWindowFlag(Qt::WindowCloseButtonHint);
 
     addMessage(
         QStringLiteral("Point WORDLARK at the folder that holds your .puz and .pdf files. Subfolders are "
@@ -79,10 +83,14 @@ void LibraryDialog::acceptFolder() {
 }
 
 void LibraryDialog::reject() {
-    // On the first run the only way out is choosing a folder.
-    if (m_firstRun)
-        return;
-    DialogFrame::reject();
+    if (!m_firstRun)
+        DialogFrame::reject();
+}
+
+void LibraryDialog::closeEvent(QCloseEvent *event) {
+    // The window's close button ends it with no folder: the program can still be quit.
+    event->accept();
+    done(QDialog::Rejected);
 }
 
 std::optional<QString> askLibraryFolder(QWidget *parent, const QString &initialPath, bool firstRun) {

@@ -32,7 +32,11 @@ public:
     QPushButton *useButton() const { return m_use; }
     QString errorText() const;
 
+    // On the first run only choosing a folder, or the window's close button, ends it.
     void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool m_firstRun;

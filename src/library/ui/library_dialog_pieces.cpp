@@ -1,6 +1,7 @@
 #include "library/ui/library_dialog_pieces.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 
 #include <QDialog>
@@ -29,7 +30,7 @@ void fitDialogWidth(QDialog *dialog, int preferred) {
 }
 
 QLabel *makeSectionHeading(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     QFont font = uiFont(12, QFont::Bold);
     font.setCapitalization(QFont::AllUppercase);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
@@ -39,14 +40,14 @@ QLabel *makeSectionHeading(const QString &text, QWidget *parent) {
 }
 
 QLabel *makeNote(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setFont(uiFont(13));
     label->setWordWrap(true);
     return label;
 }
 
 QLabel *makeErrorLine(QWidget *parent) {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setObjectName(QStringLiteral("errorText"));
     label->setFont(uiFont(13, QFont::DemiBold));
     label->setWordWrap(true);

@@ -1,12 +1,14 @@
 #include "library/ui/library_list.h"
 
 #include "app/ui/icons.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "library/date_texts.h"
 #include "library/home_state.h"
 #include "library/ui/home_look.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -58,8 +60,9 @@ QVariant LibraryListModel::data(const QModelIndex &index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return entryAt(index.row()).title;
+    case Qt::AccessibleTextRole:
+        return m_state.spokenRow(entryAt(index.row()));
     case kEntryRole:
         return m_state.filtered()[index.row()];
     default:
@@ -189,6 +192,8 @@ void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         paintCompact(*painter, row, entry);
     else
         paintWide(*painter, row, entry);
+    if (option.state & QStyle::State_HasFocus)
+        paintFocusRing(*painter, QRectF(row).adjusted(2, 2, -2, -2), 6);
     painter->restore();
 }
 
@@ -308,7 +313,7 @@ bool LibraryRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     if (tip.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(event->globalPos(), tip, view);
+        QToolTip::showText(event->globalPos(), plainToolTip(tip), view);
     return true;
 }
 
@@ -327,11 +332,69 @@ LibraryListView::LibraryListView(LibraryListModel *model, bool compact, QWidget 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Puzzles"));
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &LibraryListView::rememberCurrent);
+    connect(model, &QAbstractItemModel::modelReset, this, &LibraryListView::restoreCurrent);
     if (compact) {
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         connect(model, &QAbstractItemModel::modelReset, this, &LibraryListView::fitHeight);
         fitHeight();
+    }
+}
+
+void LibraryListView::keyPressEvent(QKeyEvent *event) {
+    const QModelIndex index = currentIndex();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!index.isValid() || (modifiers & ~Qt::ShiftModifier)) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    const int entryIndex = index.data(LibraryListModel::kEntryRole).toInt();
+    const HomeState &state = static_cast<LibraryListModel *>(model())->state();
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        emit doubleTapped(entryIndex);
+    } else if (key == Qt::Key_Space) {
+        emit tapped(entryIndex);
+    } else if (key >= Qt::Key_0 && key <= Qt::Key_5) {
+        emit starsChosen(entryIndex, key - Qt::Key_0);
+    } else if (key == Qt::Key_D && modifiers == Qt::NoModifier) {
+        emit doneToggled(entryIndex, !state.isDone(state.entries()[entryIndex]));
+    } else if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        const QRect row = visualRect(index);
+        emit menuRequested(entryIndex, viewport()->mapToGlobal(QPoint(row.left() + 48, row.bottom())));
+    } else {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void LibraryListView::focusInEvent(QFocusEvent *event) {
+    // Arriving by keyboard lands on the first row, so arrows and Enter work at once.
+    if (!currentIndex().isValid() && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(0, 0));
+    QListView::focusInEvent(event);
+}
+
+void LibraryListView::rememberCurrent() {
+    const QModelIndex index = currentIndex();
+    const auto *library = static_cast<LibraryListModel *>(model());
+    m_currentStem = index.isValid() ? library->entryAt(index.row()).stem : QString();
+}
+
+void LibraryListView::restoreCurrent() {
+    // The rows are rebuilt at every change: the keyboard stays on its puzzle.
+    if (m_currentStem.isEmpty())
+        return;
+    const auto *library = static_cast<LibraryListModel *>(model());
+    for (int row = 0; row < library->rowCount(); ++row) {
+        if (library->entryAt(row).stem == m_currentStem) {
+            setCurrentIndex(library->index(row, 0));
+            return;
+        }
     }
 }
 

@@ -78,8 +78,10 @@ private:
 
 // The list view of the library: a tap on the checkbox or the stars changes
 // them, a tap elsewhere asks for the suggestion, a double tap opens (wide
-// only), a secondary click asks for the row menu. Compact lists grow to their
-// whole height so that the page scrolls them with the card above.
+// only), a secondary click asks for the row menu. From the keyboard, arrows
+// move between rows, Enter opens, Space suggests, D marks done, 0 to 5 rate,
+// and the Menu key asks for the row menu. Compact lists grow to their whole
+// height so that the page scrolls them with the card above.
 class LibraryListView : public QListView {
     Q_OBJECT
 public:
@@ -103,12 +105,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void fitHeight();
+    void rememberCurrent();
+    void restoreCurrent();
 
     bool m_compact;
     int m_pressedRow = -1;
+    QString m_currentStem; // the keyboard's row across the model's resets
 };
 
 } // namespace wordlark

@@ -2,6 +2,8 @@
 
 #include "app/palette.h"
 #include "app/ui/icons.h"
+#include "app/ui/motion.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "game/format_time.h"
 #include "game/ui/elided_text.h"
@@ -156,7 +158,7 @@ void SuggestionCard::build() {
     m_content = new QStackedWidget(this);
     outer->addWidget(m_content);
 
-    m_empty = new QLabel(QStringLiteral("Nothing to suggest right now."), m_content);
+    m_empty = new PlainLabel(QStringLiteral("Nothing to suggest right now."), m_content);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(uiFont(15));
     m_empty->setMinimumHeight(96);
@@ -174,15 +176,16 @@ void SuggestionCard::build() {
     m_pills = new PillRow(m_card);
     m_title = new ElidedText(2, m_card);
     m_title->setFont(uiFont(m_compact ? 19 : 26, QFont::ExtraBold));
-    m_meta = new QLabel(m_card);
+    m_meta = new PlainLabel(m_card);
     m_meta->setFont(uiFont(m_compact ? 13 : 14));
     m_meta->setWordWrap(false);
     m_meta->setMinimumWidth(0);
     m_meta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_stars = new StarRating(m_compact ? 24 : 24, m_card);
     m_complete = new QCheckBox(m_card);
+    m_complete->setAccessibleName(QStringLiteral("Complete"));
     m_complete->setCursor(Qt::PointingHandCursor);
-    m_completeLabel = new QLabel(QStringLiteral("Complete"), m_card);
+    m_completeLabel = new PlainLabel(QStringLiteral("Complete"), m_card);
     m_completeLabel->setFont(uiFont(14, QFont::DemiBold));
     m_completeLabel->setCursor(Qt::PointingHandCursor);
     m_completeLabel->installEventFilter(this);
@@ -271,7 +274,7 @@ void SuggestionCard::build() {
     m_fadeOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_fadeOverlay->hide();
     m_fade = new QVariantAnimation(this);
-    m_fade->setDuration(kFadeMs);
+    m_fade->setDuration(motionMs(kFadeMs));
     m_fade->setStartValue(1.0);
     m_fade->setEndValue(0.0);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {

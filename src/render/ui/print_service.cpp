@@ -1,6 +1,9 @@
 #include "print_service.h"
 
+#include "app/ui/modal_dialog.h"
+#include "app/ui/plain_label.h"
 #include "base/errors.h"
+#include "base/on_worker.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -98,11 +101,12 @@ void drawPages(Poppler::Document &document, QPrinter &printer, int maxResolution
 PrintService::PrintService(ChoosePrinter choosePrinter) : m_choosePrinter(std::move(choosePrinter)) {}
 
 bool PrintService::showPrintDialog(QPrinter &printer, int pageCount, QWidget *parent) {
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, pageCount);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
-    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies);
-    return dialog.exec() == QDialog::Accepted;
+    // On the heap: a parent that goes away meanwhile takes the dialog with it.
+    auto *dialog = new QPrintDialog(&printer, parent);
+    dialog->setMinMax(1, pageCount);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange);
+    dialog->setOption(QAbstractPrintDialog::PrintCollateCopies);
+    return acceptedModally(dialog);
 }
 
 void PrintService::printPages(const QByteArray &pdf, QPrinter &printer) {
@@ -110,24 +114,26 @@ void PrintService::printPages(const QByteArray &pdf, QPrinter &printer) {
     drawPages(*document, printer, kPaperResolution);
 }
 
-bool PrintService::print(const QByteArray &pdf, const QString &documentName, QWidget *parent) const {
+QCoro::Task<bool> PrintService::print(QByteArray pdf, QString documentName, QWidget *parent) const {
     const std::unique_ptr<Poppler::Document> document = openPdf(pdf);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
     if (!m_choosePrinter(printer, document->numPages(), parent))
-        return false;
-    drawPages(*document, printer, kPaperResolution);
-    return true;
+        co_return false;
+    // Rasterising at paper resolution takes seconds; the window goes on meanwhile.
+    QCoro::Task<> drawing = onWorker([&] { drawPages(*document, printer, kPaperResolution); });
+    co_await drawing;
+    co_return true;
 }
 
 bool PrintService::preview(const QByteArray &pdf, const QString &documentName, QWidget *parent) const {
     const std::unique_ptr<Poppler::Document> document = openPdf(pdf);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(documentName);
+    auto *dialog = new QPrintPreviewDialog(&printer, parent);
+    setPlainWindowTitle(dialog, documentName);
     std::optional<QString> failure;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [&, dialog](QPrinter *target) {
         // Exceptions must not cross the signal; the failure is reported after.
         try {
             // The preview paints into a picture; printing from it, into the printer.
@@ -136,10 +142,10 @@ bool PrintService::preview(const QByteArray &pdf, const QString &documentName, Q
             drawPages(*document, *target, onScreen ? kPreviewResolution : kPaperResolution);
         } catch (const Error &error) {
             failure = error.message();
-            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
         }
     });
-    const bool printed = dialog.exec() == QDialog::Accepted;
+    const bool printed = acceptedModally(dialog);
     if (failure)
         throw Error(*failure);
     return printed;

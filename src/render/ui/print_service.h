@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -20,8 +21,9 @@ public:
 
     explicit PrintService(ChoosePrinter choosePrinter = showPrintDialog);
 
-    // False when the user cancelled.
-    bool print(const QByteArray &pdf, const QString &documentName, QWidget *parent = nullptr) const;
+    // False when the user cancelled. The pages are drawn off the window's thread;
+    // the service may go away while they are.
+    QCoro::Task<bool> print(QByteArray pdf, QString documentName, QWidget *parent = nullptr) const;
 
     // Shows the pages in a preview window, from which they can be printed.
     // False when the window was closed without printing.
