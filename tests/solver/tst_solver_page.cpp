@@ -704,13 +704,6 @@ void TestSolverPage::gridTellsScreenReadersTheSquare() {
     QCOMPARE(grid->child(4)->text(QAccessible::Name), "block");
 }
 
-int main(int argc, char *argv[]) {
-    test::TempFolder home;
-    qputenv("WORDLARK_SETTINGS", home.filePath(QStringLiteral("settings.json")).toUtf8());
-    QApplication application(argc, argv);
-    TestSolverPage test;
-    return QTest::qExec(&test, argc, argv);
-}
 WORDLARK_TEST(TestSolverPage)
 
 #include "tst_solver_page.moc"
