@@ -340,7 +340,8 @@ private slots:
         }
         const QString path = files.write("year.zip", archive.build());
         const test::StallProbe probe;
-        test::runTask(addFiles(screen.window.get(), library.path(), {path}, {}, screen.rescan()));
+        // Writing 2,000 files takes seconds; a loaded machine may take many.
+        test::runTask(addFiles(screen.window.get(), library.path(), {path}, {}, screen.rescan()), 120000);
         const qint64 longest = probe.longestMs();
         qInfo("longest event-loop stall while importing 2,000 entries: %lld ms", longest);
         QCOMPARE(screen.notice(), "Added 2000 puzzles.");
