@@ -400,6 +400,9 @@ private slots:
         QTRY_VERIFY(ann.sharing->host());
         QTRY_COMPARE(dialog.modeChoice()->value(), QStringLiteral("local"));
         QTRY_VERIFY(dialog.codeCard() && dialog.codeCard()->isVisible());
+        // The dialog grows to show the card instead of hiding it below a scroll.
+        const CodeCard *card = dialog.codeCard();
+        QTRY_COMPARE(card->visibleRegion().boundingRect().size(), card->size());
     }
 
     void hostRemovesAPlayer() {

@@ -29,6 +29,15 @@ public:
     // The dialog's layout keeps its widgets at their minimum size.
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+protected:
+    // Content that grows or shrinks while the dialog is open must reach the dialog's
+    // layout, which otherwise keeps the height it first asked for.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
 private:
     int maximumHeightLimit() const {
         const QWidget *host =

@@ -205,7 +205,9 @@ void LibraryRowDelegate::paintWide(QPainter &painter, const QRect &row, const En
 
     painter.setFont(uiFont(13));
     painter.setPen(colors.softText);
-    painter.drawText(g.date, Qt::AlignVCenter | Qt::AlignLeft, dateText(entry));
+    // Large system text can outgrow the column: elide rather than cut a digit in half.
+    painter.drawText(g.date, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(dateText(entry), Qt::ElideRight, int(g.date.width())));
 
     const TitleParts parts = titleParts(row, entry);
     QFont titleFont = uiFont(14, m_state.isCurrent(entry) ? QFont::Bold : QFont::Medium);
