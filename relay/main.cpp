@@ -82,9 +82,10 @@ int main(int argc, char *argv[]) {
         char byte;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
         notifier.setEnabled(false);
-        std::fprintf(stdout, "wordlark-relay: stopping\n");
+        // With other instances, hosts move there; alone, the games end.
+        std::fprintf(stdout, server.clustered() ? "wordlark-relay: draining\n" : "wordlark-relay: stopping\n");
         std::fflush(stdout);
-        server.shutdown(QString::fromUtf8(kShutdownReason));
+        server.drain(QString::fromUtf8(kShutdownReason));
     });
     QObject::connect(&server, &RelayServer::stopped, &app, &QCoreApplication::quit);
     struct sigaction action = {};
@@ -96,6 +97,8 @@ int main(int argc, char *argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::fprintf(stdout, "wordlark-relay listening on %s\n", qPrintable(server.url()));
+    if (!options.redisUrl.isEmpty())
+        std::fprintf(stdout, "wordlark-relay sharing rooms through %s\n", qPrintable(options.redisUrl));
     if (options.adminAddress)
         std::fprintf(stdout, "wordlark-relay metrics on port %u\n", unsigned(server.adminPort()));
     std::fflush(stdout);

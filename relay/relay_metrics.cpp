@@ -20,6 +20,12 @@ QByteArray renderMetrics(const RelayMetrics &metrics, const RelayGauges &gauges)
     metric(out, "rooms", "gauge", "Rooms open.", quint64(gauges.rooms));
     metric(out, "rooms_host_away", "gauge", "Rooms waiting for their host to come back.",
            quint64(gauges.roomsAway));
+    if (gauges.directoryRooms >= 0) {
+        metric(out, "rooms_elsewhere", "gauge", "Rooms held by another instance with joiners connected here.",
+               quint64(gauges.roomsElsewhere));
+        metric(out, "directory_rooms", "gauge", "Rooms of all instances in the shared directory.",
+               quint64(gauges.directoryRooms));
+    }
     out += "# HELP wordlark_relay_connections Open connections by role.\n"
            "# TYPE wordlark_relay_connections gauge\n";
     out += "wordlark_relay_connections{role=\"host\"} " + QByteArray::number(gauges.hosts) + '\n';
@@ -34,6 +40,9 @@ QByteArray renderMetrics(const RelayMetrics &metrics, const RelayGauges &gauges)
            QByteArray::number(gauges.loopLagSeconds, 'f', 3));
     metric(out, "rooms_opened_total", "counter", "Rooms opened.", metrics.roomsOpened);
     metric(out, "rooms_resumed_total", "counter", "Rooms resumed by their host.", metrics.roomsResumed);
+    if (gauges.directoryRooms >= 0)
+        metric(out, "rooms_taken_over_total", "counter", "Rooms resumed here that another instance held.",
+               metrics.roomsTakenOver);
     metric(out, "joins_slowed_total", "counter", "Joins held back after too many unknown room codes.",
            metrics.joinsSlowed);
     metric(out, "frames_in_total", "counter", "WebSocket messages received.", metrics.traffic.framesIn);

@@ -12,6 +12,8 @@ struct RelayMetrics {
     TrafficCounters traffic;
     quint64 roomsOpened = 0;
     quint64 roomsResumed = 0;
+    // Resumed here after another instance held them.
+    quint64 roomsTakenOver = 0;
     // Joins held back because their network named too many unknown rooms.
     quint64 joinsSlowed = 0;
     QMap<QByteArray, quint64> refusals; // by reason label
@@ -23,6 +25,10 @@ struct RelayMetrics {
 struct RelayGauges {
     int rooms = 0;
     int roomsAway = 0;
+    // Rooms owned by another instance with joiners connected here.
+    int roomsElsewhere = 0;
+    // Rooms of every instance in the shared directory; -1 without one.
+    qint64 directoryRooms = -1;
     int hosts = 0;
     int joiners = 0;
     int connections = 0;

@@ -1,5 +1,7 @@
 #include "relay/relay_options.h"
 
+#include "relay/redis_client.h"
+
 #include <QCommandLineParser>
 
 #include <cmath>
@@ -97,6 +99,12 @@ QList<Numeric> numericOptions() {
         {"close-grace-seconds", "How long a closing connection waits for its peer.", 0.01,
          [](RelayOptions &o, double v) { o.closeGrace = fromSeconds(v); },
          [](const RelayOptions &o) { return toSeconds(o.closeGrace); }},
+        {"cluster-heartbeat-seconds", "With --redis: time between an instance's signs of life.", 0.01,
+         [](RelayOptions &o, double v) { o.clusterHeartbeat = fromSeconds(v); },
+         [](const RelayOptions &o) { return toSeconds(o.clusterHeartbeat); }},
+        {"drain-seconds", "With --redis: how long SIGTERM waits for hosts to move to other instances.", 0,
+         [](RelayOptions &o, double v) { o.drainLimit = fromSeconds(v); },
+         [](const RelayOptions &o) { return toSeconds(o.drainLimit); }},
     };
 }
 
@@ -141,7 +149,12 @@ std::variant<RelayOptions, RelayHelp, QString> parseRelayOptions(const QStringLi
         QStringLiteral("admin-listen"),
         QStringLiteral("Serve /metrics on this address and port only, instead of the public one."),
         QStringLiteral("ADDR:PORT"));
-    parser.addOptions({listen, admin, certificate, key, proxy});
+    const QCommandLineOption redis(
+        QStringLiteral("redis"),
+        QStringLiteral("Share rooms with other instances through this Redis server; SIGTERM then moves "
+                       "hosts to the other instances before stopping."),
+        QStringLiteral("redis://HOST:PORT|unix:///PATH"));
+    parser.addOptions({listen, admin, certificate, key, proxy, redis});
     const QList<Numeric> numerics = numericOptions();
     QList<QCommandLineOption> numericFlags;
     for (const Numeric &numeric : numerics) {
@@ -176,6 +189,12 @@ std::variant<RelayOptions, RelayHelp, QString> parseRelayOptions(const QStringLi
     options.keyFile = parser.value(key);
     if (options.certificateFile.isEmpty() != options.keyFile.isEmpty())
         return QStringLiteral("--tls-cert and --tls-key go together");
+    if (parser.isSet(redis)) {
+        QString error;
+        if (!RedisAddress::parse(parser.value(redis), &error))
+            return error;
+        options.redisUrl = parser.value(redis);
+    }
     for (const QString &value : parser.values(proxy)) {
         const QHostAddress address(value);
         if (address.isNull())

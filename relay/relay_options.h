@@ -24,6 +24,8 @@ struct RelayOptions {
     // Where /metrics is served instead of the public address, when set.
     std::optional<QHostAddress> adminAddress;
     quint16 adminPort = 0;
+    // Several instances share rooms through this Redis server when set.
+    QString redisUrl;
 
     qint64 hostMessageBytes = 2 * 1024 * 1024;
     qint64 joinerMessageBytes = 64 * 1024;
@@ -56,6 +58,11 @@ struct RelayOptions {
     // For the TLS handshake, the request head and the upgrade.
     std::chrono::milliseconds headTimeout{10'000};
     std::chrono::milliseconds closeGrace{2'000};
+    // With Redis: how often an instance says it is alive (three missed
+    // beats count as gone), and how long a drain waits for its hosts to
+    // resume elsewhere.
+    std::chrono::milliseconds clusterHeartbeat{1'000};
+    std::chrono::milliseconds drainLimit{60'000};
 };
 
 // --help was asked for.

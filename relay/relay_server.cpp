@@ -1,6 +1,7 @@
 #include "relay/relay_server.h"
 
 #include "relay/client_address.h"
+#include "relay/redis_cluster_link.h"
 #include "relay/tv_page.h"
 
 #include <QFile>
@@ -16,8 +17,19 @@ namespace {
 const QByteArray kTooManyConnections =
     "Too many connections from your network. Wait a minute and try again.\n";
 const QByteArray kBusy = "The WORDLARK server is busy. Try again in a few minutes.\n";
+constexpr int kRedisProbeMs = 3000;
+constexpr int kSettleCheckMs = 20;
+constexpr int kDrainCheckMs = 100;
+
 const char *const kTooManyWrongCodes =
     "Too many wrong game codes came from your network. Wait a minute and try again.";
+
+std::unique_ptr<ClusterLink> clusterLink(const RelayOptions &options, const Clock &clock) {
+    if (options.redisUrl.isEmpty())
+        return nullptr;
+    const std::optional<RedisAddress> address = RedisAddress::parse(options.redisUrl, nullptr);
+    return address ? std::make_unique<RedisClusterLink>(*address, options, clock) : nullptr;
+}
 
 std::optional<QSslKey> readKey(const QString &path) {
     QFile file(path);
@@ -37,13 +49,22 @@ std::optional<QSslKey> readKey(const QString &path) {
 RelayServer::RelayServer(RelayOptions options, const Clock &clock, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_clock(clock),
       m_connectionLimit(clock, m_options.connectionsPerMinute), m_joinGuard(m_options, clock),
-      m_hub(m_options, clock, m_metrics) {
+      m_cluster(clusterLink(m_options, clock)), m_hub(m_options, clock, m_metrics, m_cluster.get()) {
     connect(&m_sweep, &QTimer::timeout, this, &RelayServer::sweep);
     m_stopDeadline.setSingleShot(true);
     connect(&m_stopDeadline, &QTimer::timeout, this, [this] {
         const QSet<WebSocketConnection *> left = m_connections + m_adminConnections;
         for (WebSocketConnection *connection : left)
             connection->abort();
+        // Whatever is still on its way to Redis is given up.
+        if (m_cluster && !m_stopped) {
+            m_stopped = true;
+            QMetaObject::invokeMethod(this, &RelayServer::stopped, Qt::QueuedConnection);
+        }
+    });
+    connect(&m_drainCheck, &QTimer::timeout, this, [this] {
+        if (m_hub.ownedRooms() == 0 || m_clock.monotonicMs() >= m_drainUntilMs)
+            closeEverything(m_drainReason);
     });
 }
 
@@ -61,6 +82,15 @@ RelayServer::~RelayServer() {
 }
 
 bool RelayServer::listen() {
+    if (!m_options.redisUrl.isEmpty()) {
+        const std::optional<RedisAddress> address = RedisAddress::parse(m_options.redisUrl, &m_error);
+        if (!address)
+            return false;
+        if (const auto failure = RedisClient::probe(*address, kRedisProbeMs)) {
+            m_error = *failure;
+            return false;
+        }
+    }
     if (!m_options.certificateFile.isEmpty()) {
         const QList<QSslCertificate> chain = QSslCertificate::fromPath(m_options.certificateFile, QSsl::Pem);
         const std::optional<QSslKey> key = readKey(m_options.keyFile);
@@ -284,13 +314,29 @@ void RelayServer::onRequest(WebSocketConnection *connection, const HttpRequest &
                             "Retry-After: 60\r\n");
         return;
     }
-    if (!m_connectionLimit.allow(client)) {
+    if (!m_cluster) {
+        proceed(connection, request, address, client, m_connectionLimit.allow(client));
+        return;
+    }
+    // Counted on every instance.
+    QPointer<WebSocketConnection> guard(connection);
+    m_cluster->allowConnection(client, [this, guard, request, address, client](bool allowed) {
+        if (guard && guard->awaitingUpgrade())
+            proceed(guard, request, address, client, allowed);
+    });
+}
+
+// Goes on with a request once its client's connection rate is known.
+void RelayServer::proceed(WebSocketConnection *connection, const HttpRequest &request,
+                          const QHostAddress &address, const QString &client, bool withinRate) {
+    if (!withinRate) {
         m_metrics.refuse("connection_rate");
         connection->respond(429, "Too Many Requests", "text/plain", kTooManyConnections,
                             "Retry-After: 60\r\n");
         return;
     }
-    if (host) {
+    const QByteArray path = request.path();
+    if (path == "/host") {
         if (connection->accept(m_options.hostMessageBytes))
             m_hub.addHost(connection, client, request.query());
         return;
@@ -311,8 +357,7 @@ void RelayServer::join(WebSocketConnection *connection, const QHostAddress &addr
     const auto lookUp = [this, connection, address, client, code] {
         if (!connection->accept(m_options.joinerMessageBytes))
             return;
-        if (!m_hub.addJoiner(connection, client, code))
-            m_joinGuard.missed(address);
+        m_hub.addJoiner(connection, client, code, [this, address] { m_joinGuard.missed(address); });
     };
     if (wait->count() == 0) {
         lookUp();
@@ -339,15 +384,47 @@ void RelayServer::sweep() {
 }
 
 void RelayServer::shutdown(const QString &reason) {
-    if (m_stopping)
+    if (m_stopping || m_draining)
         return;
-    m_stopping = true;
+    stopAccepting();
+    closeEverything(reason);
+}
+
+void RelayServer::drain(const QString &reason) {
+    if (!m_cluster) {
+        shutdown(reason);
+        return;
+    }
+    if (m_stopping || m_draining)
+        return;
+    m_draining = true;
+    // New connections go to the other instances; /metrics stays to watch the drain.
+    if (m_server)
+        m_server->close();
+    m_drainReason = reason;
+    m_drainUntilMs = m_clock.monotonicMs() + m_options.drainLimit.count();
+    m_hub.releaseHosts();
+    m_drainCheck.start(kDrainCheckMs);
+}
+
+void RelayServer::stopAccepting() {
     if (m_server)
         m_server->close();
     if (m_adminServer)
         m_adminServer->close();
     m_sweep.stop();
+}
+
+void RelayServer::closeEverything(const QString &reason) {
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    m_drainCheck.stop();
+    stopAccepting();
+    // Hosts still here are refused; joiners of rooms held elsewhere leave
+    // them, which their hosts hear of.
     m_hub.endAll(reason);
+    m_hub.dropAllJoiners();
     const QSet<WebSocketConnection *> left = m_connections + m_adminConnections;
     for (WebSocketConnection *connection : left)
         connection->close(1001, "shutting down");
@@ -356,11 +433,16 @@ void RelayServer::shutdown(const QString &reason) {
 }
 
 void RelayServer::checkStopped() {
-    if (m_stopping && !m_stopped && m_connections.isEmpty() && m_adminConnections.isEmpty()) {
-        m_stopped = true;
-        m_stopDeadline.stop();
-        QMetaObject::invokeMethod(this, &RelayServer::stopped, Qt::QueuedConnection);
+    if (!m_stopping || m_stopped || !m_connections.isEmpty() || !m_adminConnections.isEmpty())
+        return;
+    // What the rooms told the other instances reaches Redis first.
+    if (m_cluster && !m_cluster->settled()) {
+        QTimer::singleShot(kSettleCheckMs, this, &RelayServer::checkStopped);
+        return;
     }
+    m_stopped = true;
+    m_stopDeadline.stop();
+    QMetaObject::invokeMethod(this, &RelayServer::stopped, Qt::QueuedConnection);
 }
 
 RelayGauges RelayServer::gauges() const {

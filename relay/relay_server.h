@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "relay/cluster_link.h"
 #include "relay/join_guard.h"
 #include "relay/process_health.h"
 #include "relay/rate_limiter.h"
@@ -40,6 +41,11 @@ public:
     // it, so they do not try to resume here), and emits stopped() when the
     // last connection is gone (or the grace time is over).
     void shutdown(const QString &reason);
+    // With other instances: stops accepting and lets every host resume its
+    // room elsewhere, then stops as shutdown() does once no room is left
+    // here (or the drain limit is over). Alone, the same as shutdown().
+    void drain(const QString &reason);
+    bool clustered() const { return m_cluster != nullptr; }
 
     const RelayMetrics &metrics() const { return m_metrics; }
     RelayGauges gauges() const;
@@ -61,7 +67,11 @@ private:
     bool answerPlainRequest(WebSocketConnection *connection, const HttpRequest &request, bool withMetrics);
     void join(WebSocketConnection *connection, const QHostAddress &address, const QString &client,
               const QByteArray &code);
+    void proceed(WebSocketConnection *connection, const HttpRequest &request, const QHostAddress &address,
+                 const QString &client, bool withinRate);
     void sweep();
+    void stopAccepting();
+    void closeEverything(const QString &reason);
     void checkStopped();
 
     RelayOptions m_options;
@@ -69,6 +79,7 @@ private:
     RelayMetrics m_metrics;
     RateLimiter m_connectionLimit;
     JoinGuard m_joinGuard;
+    std::unique_ptr<ClusterLink> m_cluster;
     RoomHub m_hub;
     LoopLagProbe m_lag;
     // Sockets open now, in all and by client; their owners release them when
@@ -81,8 +92,12 @@ private:
     QSet<WebSocketConnection *> m_adminConnections;
     QTimer m_sweep;
     QTimer m_stopDeadline;
+    QTimer m_drainCheck;
+    qint64 m_drainUntilMs = 0;
+    QString m_drainReason;
     QString m_error;
     bool m_tls = false;
+    bool m_draining = false;
     bool m_stopping = false;
     bool m_stopped = false;
 };

@@ -3,8 +3,9 @@
 #include "base/outside_json.h"
 #include "relay/room_codes.h"
 
-#include <QTimer>
+#include <QCryptographicHash>
 #include <QUrlQuery>
+#include <QVarLengthArray>
 
 namespace wordlark {
 
@@ -22,6 +23,12 @@ const char *const kTooManyRooms =
 const char *const kTooManyOpenRooms = "Too many games are open from your network. End one and try again.";
 const char *const kServerFull = "The WORDLARK server is busy. Try again in a few minutes.";
 } // namespace reasons
+
+// Fresh codes tried before a host is told the server is busy; with 31^6
+// codes, a second try is already rare.
+constexpr int kCodeAttempts = 8;
+// Room codes are 6 characters; anything much longer names no room.
+constexpr qsizetype kLongestCode = 16;
 
 QByteArray encode(const Json &message) {
     return QByteArray::fromStdString(message.dump());
@@ -65,9 +72,28 @@ void appendJsonString(QByteArray &out, QByteArrayView utf8) {
     out.append('"');
 }
 
-QByteArray cidText(quint64 number) {
-    return QByteArray::number(number, 36);
+QByteArray fromEnvelope(const QByteArray &cid, QByteArrayView text) {
+    QByteArray envelope;
+    envelope.reserve(text.size() + cid.size() + 32);
+    envelope.append(R"({"t":"from","cid":")");
+    envelope.append(cid);
+    envelope.append(R"(","data":)");
+    appendJsonString(envelope, text);
+    envelope.append('}');
+    return envelope;
 }
+
+QByteArray openEnvelope(const QByteArray &cid, const QString &who) {
+    return encode(Json{{"t", "open"}, {"cid", cid.toStdString()}, {"who", toStd(who)}});
+}
+
+QByteArray tokenHash(const QByteArray &token) {
+    return QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+}
+
+const QByteArray kAway = R"({"t":"away"})";
+
+const QByteArray kBack = R"({"t":"back"})";
 
 } // namespace
 
@@ -88,13 +114,33 @@ struct RoomHub::Room {
     QByteArray token;
     WebSocketConnection *host = nullptr;
     bool awayAnnounced = false;
+    // Owned here: how long the host may stay away. Owned elsewhere: how long
+    // the joiners here wait for a host whose instance is gone.
     QTimer away;
+    // Joiners connected here.
     std::map<QByteArray, std::unique_ptr<Joiner>> joiners;
+    // Owned here: joiners connected to other instances, and the instance of each.
+    std::map<QByteArray, QByteArray> remote;
+    // The instance that owns the room; empty when that is this one.
+    QByteArray ownerInstance;
+
+    bool ownedHere() const { return ownerInstance.isEmpty(); }
+    // Joiners' frames reach nobody now.
+    bool hostMissing() const { return ownedHere() ? host == nullptr : awayAnnounced; }
 };
 
-RoomHub::RoomHub(const RelayOptions &options, const Clock &clock, RelayMetrics &metrics, QObject *parent)
-    : QObject(parent), m_options(options), m_clock(clock), m_metrics(metrics),
-      m_roomLimit(clock, options.roomsPerMinute) {}
+RoomHub::RoomHub(const RelayOptions &options, const Clock &clock, RelayMetrics &metrics, ClusterLink *cluster,
+                 QObject *parent)
+    : QObject(parent), m_options(options), m_clock(clock), m_metrics(metrics), m_cluster(cluster),
+      m_roomLimit(clock, options.roomsPerMinute) {
+    if (!m_cluster)
+        return;
+    connect(m_cluster, &ClusterLink::received, this, &RoomHub::onClusterMessage);
+    connect(&m_heartbeat, &QTimer::timeout, this, &RoomHub::heartbeat);
+    m_heartbeat.start(m_options.clusterHeartbeat);
+    // Others look this instance up as soon as it has rooms.
+    heartbeat();
+}
 
 RoomHub::~RoomHub() = default;
 
@@ -123,8 +169,13 @@ void RoomHub::addHost(WebSocketConnection *connection, const QString &client, co
 }
 
 void RoomHub::openRoom(WebSocketConnection *connection, const QString &client) {
-    if (m_rooms.size() >= m_options.maxRooms) {
+    if (ownedRooms() >= m_options.maxRooms) {
         refuse(connection, "rooms_total", QString::fromUtf8(reasons::kServerFull));
+        return;
+    }
+    if (m_cluster) {
+        // The client's open rooms and rooms per minute count on every instance.
+        reserveRoom(connection, client, 1);
         return;
     }
     if (m_roomsByClient.value(client) >= m_options.roomsPerAddress) {
@@ -135,31 +186,96 @@ void RoomHub::openRoom(WebSocketConnection *connection, const QString &client) {
         refuse(connection, "room_rate", QString::fromUtf8(reasons::kTooManyRooms));
         return;
     }
-    auto room = std::make_shared<Room>();
+    QString code;
     do {
-        room->code = newRoomCode();
-    } while (m_rooms.contains(room->code));
-    room->token = newResumeToken();
+        code = newRoomCode();
+    } while (m_rooms.contains(code));
+    Room &room = createRoom(code, newResumeToken(), client);
+    ++m_metrics.roomsOpened;
+    attachHost(room, connection);
+    sendRoom(room, connection);
+}
+
+void RoomHub::reserveRoom(QPointer<WebSocketConnection> connection, const QString &client, int attempt) {
+    const QString code = newRoomCode();
+    const QByteArray token = newResumeToken();
+    m_cluster->reserveRoom(
+        code, tokenHash(token), client,
+        [this, connection, client, attempt, code, token](ClusterLink::Reservation reservation) {
+            const bool waiting = connection && connection->isOpen();
+            switch (reservation) {
+            case ClusterLink::Reservation::Reserved:
+                if (!waiting || m_rooms.contains(code)) {
+                    m_cluster->releaseRoom(code, client);
+                    return;
+                }
+                {
+                    Room &room = createRoom(code, token, client);
+                    ++m_metrics.roomsOpened;
+                    attachHost(room, connection);
+                    sendRoom(room, connection);
+                }
+                return;
+            case ClusterLink::Reservation::CodeTaken:
+                if (waiting && attempt < kCodeAttempts)
+                    reserveRoom(connection, client, attempt + 1);
+                else if (waiting)
+                    refuse(connection, "rooms_total", QString::fromUtf8(reasons::kServerFull));
+                return;
+            case ClusterLink::Reservation::RateLimited:
+                if (waiting)
+                    refuse(connection, "room_rate", QString::fromUtf8(reasons::kTooManyRooms));
+                return;
+            case ClusterLink::Reservation::TooManyOpen:
+                if (waiting)
+                    refuse(connection, "rooms_per_address", QString::fromUtf8(reasons::kTooManyOpenRooms));
+                return;
+            case ClusterLink::Reservation::Unavailable:
+                if (waiting)
+                    refuse(connection, "directory", QString::fromUtf8(reasons::kServerFull));
+                return;
+            }
+        });
+}
+
+RoomHub::Room &RoomHub::createRoom(const QString &code, const QByteArray &token, const QString &client) {
+    auto room = std::make_shared<Room>();
+    room->code = code;
+    room->token = token;
     room->owner = client;
     ++m_roomsByClient[client];
     room->away.setSingleShot(true);
-    connect(&room->away, &QTimer::timeout, this,
-            [this, raw = room.get()] { endRoom(*raw, nullptr, GoingAway); });
-    m_rooms.insert(room->code, room);
-    ++m_metrics.roomsOpened;
-    attachHost(*room, connection);
+    connect(&room->away, &QTimer::timeout, this, [this, raw = room.get()] { endRoom(*raw, nullptr, GoingAway); });
+    m_rooms.insert(code, room);
+    return *room;
+}
+
+void RoomHub::sendRoom(Room &room, WebSocketConnection *connection) {
     connection->sendText(
-        encode(Json{{"t", "room"}, {"code", toStd(room->code)}, {"resume", room->token.toStdString()}}));
+        encode(Json{{"t", "room"}, {"code", toStd(room.code)}, {"resume", room.token.toStdString()}}));
 }
 
 void RoomHub::resumeRoom(WebSocketConnection *connection, const QString &resume) {
     const qsizetype dot = resume.lastIndexOf(QLatin1Char('.'));
-    const auto found = dot < 0 ? m_rooms.constEnd() : m_rooms.constFind(resume.left(dot).toUpper());
-    if (found == m_rooms.constEnd() || !sameSecret(found.value()->token, resume.mid(dot + 1).toLatin1())) {
+    const QString code = dot < 0 ? QString() : resume.left(dot).toUpper();
+    const QByteArray token = resume.mid(dot + 1).toLatin1();
+    const auto found = dot < 0 ? m_rooms.constEnd() : m_rooms.constFind(code);
+    if (found != m_rooms.constEnd() && found.value()->ownedHere()) {
+        if (!sameSecret(found.value()->token, token)) {
+            refuse(connection, "resume_failed", QString::fromUtf8(reasons::kRoomEnded));
+            return;
+        }
+        resumeHere(*found.value(), connection);
+        return;
+    }
+    if (!m_cluster || dot < 0 || code.size() > kLongestCode) {
         refuse(connection, "resume_failed", QString::fromUtf8(reasons::kRoomEnded));
         return;
     }
-    Room &room = *found.value();
+    takeOverRoom(connection, code, token);
+}
+
+void RoomHub::resumeHere(Room &room, WebSocketConnection *connection) {
     if (WebSocketConnection *previous = std::exchange(room.host, nullptr)) {
         // The host noticed the drop before we did: its old connection is stale.
         m_hosts.remove(previous);
@@ -171,13 +287,84 @@ void RoomHub::resumeRoom(WebSocketConnection *connection, const QString &resume)
     Json joiners = Json::array();
     for (const auto &[cid, joiner] : room.joiners)
         joiners.push_back(cid.toStdString());
+    for (const auto &[cid, instance] : room.remote)
+        joiners.push_back(cid.toStdString());
     connection->sendText(encode(Json{{"t", "room"},
                                      {"code", toStd(room.code)},
                                      {"resume", room.token.toStdString()},
                                      {"resumed", true},
                                      {"joiners", joiners}}));
-    if (std::exchange(room.awayAnnounced, false))
-        toJoiners(room, R"({"t":"back"})");
+    if (std::exchange(room.awayAnnounced, false)) {
+        toJoiners(room, kBack);
+        toElsewhere(room, ClusterMessage{ClusterMessage::Kind::Back, room.code, {}, {}, {}});
+    }
+}
+
+// The host comes back through this instance to a room another one owned:
+// the directory moves the room here, once its token is proven.
+void RoomHub::takeOverRoom(QPointer<WebSocketConnection> connection, const QString &code,
+                           const QByteArray &token) {
+    m_cluster->findRoom(code, [this, connection, code, token](std::optional<DirectoryRoom> found) {
+        if (!connection || !connection->isOpen())
+            return;
+        if (!found || found->owner == m_cluster->instance() || !sameSecret(found->tokenHash, tokenHash(token))) {
+            refuse(connection, "resume_failed", QString::fromUtf8(reasons::kRoomEnded));
+            return;
+        }
+        m_cluster->takeOver(code, *found, [this, connection, code, token, seen = *found](auto members) {
+            const bool waiting = connection && connection->isOpen();
+            if (!members) {
+                if (waiting)
+                    refuse(connection, "resume_failed", QString::fromUtf8(reasons::kRoomEnded));
+                return;
+            }
+            adoptRoom(waiting ? connection.data() : nullptr, code, token, seen, *members);
+        });
+    });
+}
+
+void RoomHub::adoptRoom(WebSocketConnection *connection, const QString &code, const QByteArray &token,
+                        const DirectoryRoom &seen, const ClusterLink::Members &members) {
+    Room *room = m_rooms.value(code).get();
+    if (room && room->ownedHere()) {
+        // Resumed here twice at once; the room is here already.
+        if (connection)
+            resumeHere(*room, connection);
+        return;
+    }
+    if (room) {
+        // Its joiners here stay; the room is this instance's now.
+        room->ownerInstance.clear();
+        --m_roomsElsewhere;
+        room->away.stop();
+        room->token = token;
+        room->owner = seen.client;
+        ++m_roomsByClient[seen.client];
+    } else {
+        room = &createRoom(code, token, seen.client);
+    }
+    for (const auto &[cid, instance] : members) {
+        if (instance != m_cluster->instance())
+            room->remote.emplace(cid, instance);
+    }
+    ++m_metrics.roomsTakenOver;
+    // Every instance with joiners, and the one that owned the room, learn
+    // where it is now, and whether the host was cut off with its instance.
+    QSet<QByteArray> instances{seen.owner};
+    for (const auto &[cid, instance] : room->remote)
+        instances.insert(instance);
+    const MoveNotice notice{connection != nullptr, !seen.ownerAlive};
+    for (const QByteArray &instance : std::as_const(instances))
+        m_cluster->send(instance, ClusterMessage{ClusterMessage::Kind::Moved, code, {}, {}, notice.encode()});
+    if (notice.ownerLost && !std::exchange(room->awayAnnounced, true))
+        toJoiners(*room, kAway);
+    if (connection) {
+        resumeHere(*room, connection);
+        return;
+    }
+    if (!std::exchange(room->awayAnnounced, true))
+        toJoiners(*room, kAway);
+    room->away.start(m_options.hostAway);
 }
 
 void RoomHub::attachHost(Room &room, WebSocketConnection *connection) {
@@ -189,23 +376,65 @@ void RoomHub::attachHost(Room &room, WebSocketConnection *connection) {
     connect(connection, &WebSocketConnection::finished, this, [this, connection] { onHostGone(connection); });
 }
 
-bool RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, const QByteArray &code) {
-    const auto found = m_rooms.constFind(QString::fromLatin1(code).toUpper());
-    if (found == m_rooms.constEnd()) {
+void RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, const QByteArray &code,
+                        const std::function<void()> &unknown) {
+    const QString upper = QString::fromLatin1(code).toUpper();
+    if (const auto found = m_rooms.constFind(upper); found != m_rooms.constEnd()) {
+        admitJoiner(*found.value(), connection, client);
+        return;
+    }
+    if (!m_cluster || upper.size() > kLongestCode) {
         refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
-        return false;
+        unknown();
+        return;
     }
-    Room &room = *found.value();
-    if (!room.host) {
+    findElsewhere(connection, client, upper, unknown);
+}
+
+void RoomHub::findElsewhere(QPointer<WebSocketConnection> connection, const QString &client, const QString &code,
+                            const std::function<void()> &unknown) {
+    m_cluster->findRoom(code, [this, connection, client, code, unknown](std::optional<DirectoryRoom> found) {
+        if (!connection || !connection->isOpen())
+            return;
+        // Another joiner of the room may have arrived here meanwhile.
+        if (const auto here = m_rooms.constFind(code); here != m_rooms.constEnd()) {
+            admitJoiner(*here.value(), connection, client);
+            return;
+        }
+        if (!found || found->owner == m_cluster->instance()) {
+            refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
+            unknown();
+            return;
+        }
+        if (!found->ownerAlive) {
+            refuse(connection, "host_away", QString::fromUtf8(reasons::kHostAway));
+            return;
+        }
+        auto room = std::make_shared<Room>();
+        room->code = code;
+        room->owner = found->client;
+        room->ownerInstance = found->owner;
+        room->away.setSingleShot(true);
+        connect(&room->away, &QTimer::timeout, this,
+                [this, raw = room.get()] { endRoom(*raw, nullptr, GoingAway); });
+        m_rooms.insert(code, room);
+        ++m_roomsElsewhere;
+        admitJoiner(*room, connection, client);
+    });
+}
+
+void RoomHub::admitJoiner(Room &room, WebSocketConnection *connection, const QString &client) {
+    if (room.hostMissing()) {
         refuse(connection, "host_away", QString::fromUtf8(reasons::kHostAway));
-        return true;
+        return;
     }
-    if (int(room.joiners.size()) >= m_options.joinersPerRoom) {
+    // The owner counts the joiners of a room owned elsewhere.
+    if (room.ownedHere() && int(room.joiners.size() + room.remote.size()) >= m_options.joinersPerRoom) {
         refuse(connection, "room_full", QString::fromUtf8(reasons::kRoomFull));
-        return true;
+        return;
     }
     auto joiner = std::make_unique<Joiner>();
-    joiner->cid = cidText(m_nextCid++);
+    joiner->cid = newCid();
     joiner->connection = connection;
     joiner->room = &room;
     joiner->admitTimer.setSingleShot(true);
@@ -224,8 +453,13 @@ bool RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, 
         if (Joiner *gone = m_joiners.value(connection))
             dropJoiner(*gone, Normal, {});
     });
-    toHost(room, encode(Json{{"t", "open"}, {"cid", cid.toStdString()}, {"who", toStd(client)}}));
-    return true;
+    if (m_cluster)
+        m_cluster->addMember(room.code, cid);
+    if (room.ownedHere())
+        toHost(room, openEnvelope(cid, client));
+    else
+        m_cluster->send(room.ownerInstance,
+                        ClusterMessage{ClusterMessage::Kind::Open, room.code, cid, {}, client.toUtf8()});
 }
 
 void RoomHub::onHostText(WebSocketConnection *connection, const QByteArray &text) {
@@ -243,20 +477,24 @@ void RoomHub::onHostText(WebSocketConnection *connection, const QByteArray &text
         const Json *value = field(key);
         return value && value->is_string() ? &value->get_ref<const std::string &>() : nullptr;
     };
-    const auto joinerOf = [&](const char *key) -> Joiner * {
+    const auto cidOf = [&](const char *key) -> QByteArray {
         const std::string *cid = stringField(key);
-        if (!cid)
-            return nullptr;
-        const auto it = room->joiners.find(QByteArray::fromStdString(*cid));
+        return cid ? QByteArray::fromStdString(*cid) : QByteArray();
+    };
+    const auto joinerOf = [&](const char *key) -> Joiner * {
+        const auto it = room->joiners.find(cidOf(key));
         return it == room->joiners.end() ? nullptr : it->second.get();
+    };
+    const auto instanceOf = [&](const QByteArray &cid) -> const QByteArray * {
+        const auto it = room->remote.find(cid);
+        return it == room->remote.end() ? nullptr : &it->second;
     };
     const std::string *type = stringField("t");
     if (!type)
         return;
     if (*type == "to") {
-        const std::string *data = stringField("data");
-        if (Joiner *joiner = joinerOf("cid"); joiner && data)
-            joiner->connection->sendText(QByteArrayView(data->data(), qsizetype(data->size())));
+        if (const std::string *data = stringField("data"))
+            sendToJoiner(*room, cidOf("cid"), QByteArray::fromStdString(*data));
     } else if (*type == "all") {
         const std::string *data = stringField("data");
         if (!data)
@@ -268,19 +506,33 @@ void RoomHub::onHostText(WebSocketConnection *connection, const QByteArray &text
             if (joiner->admitted && joiner.get() != except)
                 joiner->connection->sendFrame(frame);
         }
+        if (!room->remote.empty())
+            toElsewhere(*room, ClusterMessage{ClusterMessage::Kind::All, room->code, cidOf("except"), {},
+                                              QByteArray::fromStdString(*data)});
     } else if (*type == "admit") {
         if (Joiner *joiner = joinerOf("cid")) {
             joiner->admitted = true;
             joiner->admitTimer.stop();
+        } else if (const QByteArray cid = cidOf("cid"); const QByteArray *instance = instanceOf(cid)) {
+            m_cluster->send(*instance, ClusterMessage{ClusterMessage::Kind::Admit, room->code, cid, {}, {}});
         }
     } else if (*type == "kick") {
         if (Joiner *joiner = joinerOf("cid"))
             dropJoiner(*joiner, Normal, "removed");
+        else if (const QByteArray cid = cidOf("cid"); const QByteArray *instance = instanceOf(cid))
+            m_cluster->send(*instance, ClusterMessage{ClusterMessage::Kind::Kick, room->code, cid, {}, {}});
     } else if (*type == "end") {
         const std::string *data = stringField("data");
         const QByteArray bytes = data ? QByteArray::fromStdString(*data) : QByteArray();
         endRoom(*room, data ? &bytes : nullptr, Normal);
     }
+}
+
+void RoomHub::sendToJoiner(Room &room, const QByteArray &cid, const QByteArray &data) {
+    if (const auto local = room.joiners.find(cid); local != room.joiners.end())
+        local->second->connection->sendText(data);
+    else if (const auto remote = room.remote.find(cid); remote != room.remote.end())
+        m_cluster->send(remote->second, ClusterMessage{ClusterMessage::Kind::To, room.code, cid, {}, data});
 }
 
 void RoomHub::onHostGone(WebSocketConnection *connection) {
@@ -289,24 +541,150 @@ void RoomHub::onHostGone(WebSocketConnection *connection) {
         return;
     room->host = nullptr;
     room->awayAnnounced = true;
-    toJoiners(*room, R"({"t":"away"})");
+    toJoiners(*room, kAway);
+    toElsewhere(*room, ClusterMessage{ClusterMessage::Kind::Away, room->code, {}, {}, {}});
     room->away.start(m_options.hostAway);
 }
 
 void RoomHub::onJoinerText(WebSocketConnection *connection, const QByteArray &text) {
     Joiner *joiner = m_joiners.value(connection);
-    if (!joiner || !joiner->room->host)
+    if (!joiner || joiner->room->hostMissing())
         return;
     if (!joiner->admitted && std::exchange(joiner->spoke, true))
         return;
-    QByteArray envelope;
-    envelope.reserve(text.size() + joiner->cid.size() + 32);
-    envelope.append(R"({"t":"from","cid":")");
-    envelope.append(joiner->cid);
-    envelope.append(R"(","data":)");
-    appendJsonString(envelope, text);
-    envelope.append('}');
-    joiner->room->host->sendText(envelope);
+    Room &room = *joiner->room;
+    if (room.ownedHere())
+        room.host->sendText(fromEnvelope(joiner->cid, text));
+    else
+        m_cluster->send(room.ownerInstance,
+                        ClusterMessage{ClusterMessage::Kind::From, room.code, joiner->cid, {}, text});
+}
+
+void RoomHub::onClusterMessage(const ClusterMessage &message) {
+    using Kind = ClusterMessage::Kind;
+    Room *room = m_rooms.value(message.code).get();
+    switch (message.kind) {
+    case Kind::Open:
+        if (!room || !room->ownedHere() || !room->host) {
+            const QByteArray reason = room && room->ownedHere() ? QByteArray("host_away ") + reasons::kHostAway
+                                                                 : QByteArray("unknown_room ") + reasons::kRoomEnded;
+            m_cluster->send(message.sender, ClusterMessage{Kind::Refuse, message.code, message.cid, {}, reason});
+        } else if (int(room->joiners.size() + room->remote.size()) >= m_options.joinersPerRoom) {
+            m_cluster->send(message.sender, ClusterMessage{Kind::Refuse, message.code, message.cid, {},
+                                                           QByteArray("room_full ") + reasons::kRoomFull});
+        } else {
+            room->remote.emplace(message.cid, message.sender);
+            toHost(*room, openEnvelope(message.cid, QString::fromUtf8(message.payload)));
+        }
+        return;
+    case Kind::From:
+        if (room && room->ownedHere() && room->host && room->remote.count(message.cid))
+            room->host->sendText(fromEnvelope(message.cid, message.payload));
+        return;
+    case Kind::Close:
+        if (room && room->ownedHere() && room->remote.erase(message.cid))
+            toHost(*room, R"({"t":"close","cid":")" + message.cid + R"("})");
+        return;
+    case Kind::Moved:
+        if (room)
+            onMoved(*room, message.sender, MoveNotice::decode(message.payload));
+        return;
+    default:
+        // Only the owner speaks for a room; an instance that lost it is not heard.
+        if (room && !room->ownedHere() && room->ownerInstance == message.sender)
+            onOwnerMessage(*room, message);
+    }
+}
+
+void RoomHub::onOwnerMessage(Room &room, const ClusterMessage &message) {
+    using Kind = ClusterMessage::Kind;
+    const auto local = room.joiners.find(message.cid);
+    Joiner *joiner = local == room.joiners.end() ? nullptr : local->second.get();
+    switch (message.kind) {
+    case Kind::To:
+        if (joiner)
+            joiner->connection->sendText(message.payload);
+        return;
+    case Kind::All: {
+        const QByteArray frame = WebSocketConnection::textFrame(message.payload);
+        for (const auto &[cid, each] : room.joiners) {
+            if (each->admitted && cid != message.cid)
+                each->connection->sendFrame(frame);
+        }
+        return;
+    }
+    case Kind::Admit:
+        if (joiner) {
+            joiner->admitted = true;
+            joiner->admitTimer.stop();
+        }
+        return;
+    case Kind::Kick:
+        if (joiner)
+            dropJoiner(*joiner, Normal, "removed");
+        return;
+    case Kind::Refuse:
+        if (joiner) {
+            const qsizetype space = message.payload.indexOf(' ');
+            const QByteArray label = message.payload.left(space);
+            m_metrics.refuse(label);
+            joiner->connection->sendText(
+                encode(Json{{"t", "refused"}, {"reason", message.payload.mid(space + 1).toStdString()}}));
+            dropJoiner(*joiner, PolicyViolation, label);
+        }
+        return;
+    case Kind::End: {
+        // "CODE" or "CODE+" when the room's last frame comes along.
+        const bool withData = message.cid.endsWith('+');
+        const auto closeCode = quint16(message.cid.chopped(withData ? 1 : 0).toUInt());
+        endRoom(room, withData ? &message.payload : nullptr, closeCode ? closeCode : quint16(Normal));
+        return;
+    }
+    case Kind::Away:
+        if (!std::exchange(room.awayAnnounced, true))
+            toJoiners(room, kAway);
+        return;
+    case Kind::Back:
+        room.away.stop();
+        if (std::exchange(room.awayAnnounced, false))
+            toJoiners(room, kBack);
+        return;
+    default:
+        return;
+    }
+}
+
+// The room's host resumed on `owner`.
+void RoomHub::onMoved(Room &room, const QByteArray &owner, MoveNotice notice) {
+    if (room.ownedHere()) {
+        // The host's connection here went stale unnoticed, or it is away.
+        if (WebSocketConnection *host = std::exchange(room.host, nullptr)) {
+            m_hosts.remove(host);
+            host->close(Normal, "replaced");
+        }
+        if (const auto owned = m_roomsByClient.find(room.owner);
+            owned != m_roomsByClient.end() && --owned.value() <= 0)
+            m_roomsByClient.erase(owned);
+        room.remote.clear();
+        ++m_roomsElsewhere;
+        if (room.joiners.empty()) {
+            --m_roomsElsewhere;
+            retire(m_rooms.take(room.code));
+            return;
+        }
+    }
+    room.ownerInstance = owner;
+    room.away.stop();
+    // Frames sent to a lost instance are gone: joiners hold theirs until the
+    // host's catch-up.
+    if (notice.ownerLost && !std::exchange(room.awayAnnounced, true))
+        toJoiners(room, kAway);
+    if (!notice.hostThere) {
+        if (!std::exchange(room.awayAnnounced, true))
+            toJoiners(room, kAway);
+    } else if (std::exchange(room.awayAnnounced, false)) {
+        toJoiners(room, kBack);
+    }
 }
 
 void RoomHub::dropJoiner(Joiner &joiner, quint16 closeCode, const QByteArray &closeReason) {
@@ -317,18 +695,39 @@ void RoomHub::dropJoiner(Joiner &joiner, quint16 closeCode, const QByteArray &cl
     Joiner &gone = *it->second;
     m_joiners.remove(gone.connection);
     gone.connection->close(closeCode, closeReason);
-    toHost(room, R"({"t":"close","cid":")" + gone.cid + R"("})");
+    if (room.ownedHere())
+        toHost(room, R"({"t":"close","cid":")" + gone.cid + R"("})");
+    else
+        m_cluster->send(room.ownerInstance, ClusterMessage{ClusterMessage::Kind::Close, room.code, gone.cid, {}, {}});
+    if (m_cluster)
+        m_cluster->removeMember(room.code, gone.cid);
     retire(std::move(it->second));
     room.joiners.erase(it);
+    // Nothing keeps a room owned elsewhere here once its last joiner left.
+    if (!room.ownedHere() && room.joiners.empty()) {
+        --m_roomsElsewhere;
+        room.away.stop();
+        retire(m_rooms.take(room.code));
+    }
 }
 
 void RoomHub::endRoom(Room &room, const QByteArray *data, quint16 closeCode) {
     std::shared_ptr<Room> keep = m_rooms.take(room.code);
     if (!keep)
         return;
-    if (const auto owned = m_roomsByClient.find(room.owner);
-        owned != m_roomsByClient.end() && --owned.value() <= 0)
-        m_roomsByClient.erase(owned);
+    if (room.ownedHere()) {
+        if (const auto owned = m_roomsByClient.find(room.owner);
+            owned != m_roomsByClient.end() && --owned.value() <= 0)
+            m_roomsByClient.erase(owned);
+        if (m_cluster) {
+            toElsewhere(room, ClusterMessage{ClusterMessage::Kind::End, room.code,
+                                             QByteArray::number(closeCode) + (data ? "+" : ""), {},
+                                             data ? *data : QByteArray()});
+            m_cluster->releaseRoom(room.code, room.owner);
+        }
+    } else {
+        --m_roomsElsewhere;
+    }
     room.away.stop();
     const QByteArray frame = data ? WebSocketConnection::textFrame(*data) : QByteArray();
     for (const auto &[cid, joiner] : room.joiners) {
@@ -340,6 +739,7 @@ void RoomHub::endRoom(Room &room, const QByteArray *data, quint16 closeCode) {
     for (auto &[cid, joiner] : room.joiners)
         retire(std::move(joiner));
     room.joiners.clear();
+    room.remote.clear();
     if (WebSocketConnection *host = std::exchange(room.host, nullptr)) {
         m_hosts.remove(host);
         host->close(closeCode, "game over");
@@ -352,9 +752,23 @@ void RoomHub::endAll(const QString &reason) {
     const QByteArray refusal = encode(Json{{"t", "refused"}, {"reason", toStd(reason)}});
     const QList<std::shared_ptr<Room>> rooms = m_rooms.values();
     for (const std::shared_ptr<Room> &room : rooms) {
+        if (!room->ownedHere())
+            continue;
         toHost(*room, refusal);
         endRoom(*room, &data, GoingAway);
     }
+}
+
+void RoomHub::releaseHosts() {
+    const QList<WebSocketConnection *> hosts = m_hosts.keys();
+    for (WebSocketConnection *host : hosts)
+        host->close(ServiceRestart, "moving");
+}
+
+void RoomHub::dropAllJoiners() {
+    const QList<Joiner *> joiners = m_joiners.values();
+    for (Joiner *joiner : joiners)
+        dropJoiner(*joiner, GoingAway, "shutting down");
 }
 
 void RoomHub::toHost(Room &room, const QByteArray &message) {
@@ -368,6 +782,67 @@ void RoomHub::toJoiners(Room &room, const QByteArray &message) {
         joiner->connection->sendFrame(frame);
 }
 
+// Once to every other instance holding joiners of a room owned here.
+void RoomHub::toElsewhere(Room &room, ClusterMessage message) {
+    if (room.remote.empty())
+        return;
+    QVarLengthArray<QByteArray, 4> told;
+    for (const auto &[cid, instance] : room.remote) {
+        if (told.contains(instance))
+            continue;
+        told.append(instance);
+        m_cluster->send(instance, message);
+    }
+}
+
+void RoomHub::heartbeat() {
+    QList<ClusterLink::OwnedRoom> owned;
+    QSet<QByteArray> watched;
+    for (const std::shared_ptr<Room> &room : std::as_const(m_rooms)) {
+        if (room->ownedHere()) {
+            owned.append({room->code, room->owner});
+            for (const auto &[cid, instance] : room->remote)
+                watched.insert(instance);
+        } else {
+            watched.insert(room->ownerInstance);
+        }
+    }
+    m_cluster->heartbeat(owned, watched, [this](const QSet<QByteArray> &gone) { onInstancesGone(gone); });
+}
+
+// Instances that stopped beating: their joiners have left, and the hosts of
+// the rooms they owned may come back through another instance.
+void RoomHub::onInstancesGone(const QSet<QByteArray> &gone) {
+    if (gone.isEmpty())
+        return;
+    const QList<std::shared_ptr<Room>> rooms = m_rooms.values();
+    for (const std::shared_ptr<Room> &room : rooms) {
+        if (room->ownedHere()) {
+            for (auto it = room->remote.begin(); it != room->remote.end();) {
+                if (!gone.contains(it->second)) {
+                    ++it;
+                    continue;
+                }
+                const QByteArray cid = it->first;
+                it = room->remote.erase(it);
+                m_cluster->removeMember(room->code, cid);
+                toHost(*room, R"({"t":"close","cid":")" + cid + R"("})");
+            }
+        } else if (gone.contains(room->ownerInstance)) {
+            if (!std::exchange(room->awayAnnounced, true))
+                toJoiners(*room, kAway);
+            if (!room->away.isActive())
+                room->away.start(m_options.hostAway + 3 * m_options.clusterHeartbeat);
+        }
+    }
+}
+
+QByteArray RoomHub::newCid() {
+    const QByteArray number = QByteArray::number(m_nextCid++, 36);
+    // Connection ids name their instance, so they are unique across instances.
+    return m_cluster ? m_cluster->instance() + number : number;
+}
+
 // Rooms and joiners are freed later: the timer that ends one may be running.
 void RoomHub::retire(std::variant<std::unique_ptr<Joiner>, std::shared_ptr<Room>> item) {
     m_retired.push_back(std::move(item));
@@ -378,11 +853,14 @@ void RoomHub::retire(std::variant<std::unique_ptr<Joiner>, std::shared_ptr<Room>
 
 RelayGauges RoomHub::gauges() const {
     RelayGauges gauges;
-    gauges.rooms = int(m_rooms.size());
+    gauges.rooms = ownedRooms();
+    gauges.roomsElsewhere = m_roomsElsewhere;
     for (const std::shared_ptr<Room> &room : m_rooms)
-        gauges.roomsAway += room->host ? 0 : 1;
+        gauges.roomsAway += room->ownedHere() && !room->host ? 1 : 0;
     gauges.hosts = int(m_hosts.size());
     gauges.joiners = int(m_joiners.size());
+    if (m_cluster)
+        gauges.directoryRooms = m_cluster->directorySize();
     return gauges;
 }
 

@@ -1,4 +1,6 @@
-// Rooms as hosts and joiners see them, over real WebSocket connections.
+// Rooms as hosts and joiners see them, over real WebSocket connections: with
+// one relay, and with WORDLARK_RELAY_CLUSTER set, with three sharing rooms
+// through Redis, each host and joiner on another instance.
 #include "relay/room_codes.h"
 #include "relay_fixture.h"
 #include "testsupport/fake_clock.h"
@@ -6,7 +8,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace wordlark;
@@ -16,8 +17,13 @@ class RelayRoomsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (TestRelay::clustered() && !RedisServer::available())
+            QSKIP("redis-server is not installed (Debian: apt-get install redis-server)");
+    }
+
     void hostGetsRoom() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         QVERIFY2(isRoomCode(room.code), qPrintable(room.code));
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{24}$")).match(room.token).hasMatch());
@@ -55,7 +61,7 @@ private slots:
     void hostVersionRefused() {
         QFETCH(QString, query);
         QFETCH(QString, reason);
-        auto server = startRelay();
+        auto server = startRelays();
         RelayPeer host(server->url() + QStringLiteral("/host") + query);
         const Json refused = host.next();
         QCOMPARE(refused.dump(), Json({{"t", "refused"}, {"reason", toStd(reason)}}).dump());
@@ -65,13 +71,13 @@ private slots:
     }
 
     void version2HostsAreCarried() {
-        auto server = startRelay();
+        auto server = startRelays();
         RelayPeer host(server->url() + QStringLiteral("/host?v=2"));
         QCOMPARE(host.next().value("t", ""), "room");
     }
 
     void joinerTalksToHost() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         // Codes are matched whatever their case.
         RelayPeer joiner(server->url() + QStringLiteral("/join/") + room.code.toLower());
@@ -108,7 +114,7 @@ private slots:
     }
 
     void allSkipsTheExceptedJoiner() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         Joined b = join(*server, room);
@@ -122,7 +128,7 @@ private slots:
     }
 
     void hostMessagesThatMakeNoSense() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         for (const char *text :
@@ -148,7 +154,7 @@ private slots:
     void joinRefusals() {
         QFETCH(QString, code);
         QFETCH(QString, reason);
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         RelayPeer joiner(server->url() + QStringLiteral("/join/") + code);
         QCOMPARE(joiner.next().dump(), Json({{"t", "refused"}, {"reason", toStd(reason)}}).dump());
@@ -159,7 +165,7 @@ private slots:
     void roomHoldsLimitedJoiners() {
         RelayOptions options = quickRelayOptions();
         options.joinersPerRoom = 2;
-        auto server = startRelay(options);
+        auto server = startRelays(options);
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         Joined b = join(*server, room);
@@ -174,7 +180,7 @@ private slots:
     }
 
     void kickClosesTheJoiner() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         room.host->send(Json{{"t", "to"}, {"cid", a.cid}, {"data", "{\"t\":\"end\",\"reason\":\"bye\"}"}});
@@ -186,7 +192,7 @@ private slots:
     }
 
     void unadmittedJoinersAreDropped() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined slow = join(*server, room, false);
         Joined admitted = join(*server, room);
@@ -197,7 +203,7 @@ private slots:
     }
 
     void endReachesEveryJoiner() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         Joined pending = join(*server, room, false);
@@ -214,7 +220,7 @@ private slots:
     }
 
     void hostComesBack() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined stays = join(*server, room);
         Joined leaves = join(*server, room);
@@ -259,7 +265,7 @@ private slots:
     }
     void resumeRefused() {
         QFETCH(QString, resume);
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         room.host->drop();
@@ -276,7 +282,7 @@ private slots:
     }
 
     void roomEndsWhenTheHostStaysAway() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         room.host->drop();
@@ -289,7 +295,7 @@ private slots:
     }
 
     void resumeReplacesAStaleHostConnection() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         // The host saw its connection die before the relay did.
@@ -307,7 +313,7 @@ private slots:
         FakeClock clock;
         RelayOptions options = quickRelayOptions();
         options.roomsPerMinute = 2;
-        auto server = startRelay(options, clock);
+        auto server = startRelays(options, clock);
         Room first = openRoom(*server);
         Room second = openRoom(*server);
         RelayPeer third(server->url() + QStringLiteral("/host?v=3"));
@@ -320,11 +326,10 @@ private slots:
     }
 
     void shutdownEndsEveryRoom() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
-        QSignalSpy stopped(server.get(), &RelayServer::stopped);
-        server->shutdown(QStringLiteral("The WORDLARK server is restarting."));
+        QVERIFY(server->shutdown(QStringLiteral("The WORDLARK server is restarting.")));
         QCOMPARE(a.peer->next().dump(),
                  Json({{"t", "end"}, {"reason", "The WORDLARK server is restarting."}}).dump());
         // The host is refused, so it does not try to resume its room here.
@@ -333,7 +338,6 @@ private slots:
         QVERIFY(a.peer->waitClosed());
         QVERIFY(room.host->waitClosed());
         QCOMPARE(room.host->closeCode(), 1001);
-        QVERIFY(stopped.wait(3000) || stopped.size() == 1);
         RelayPeer late(server->url() + QStringLiteral("/host?v=3"));
         QVERIFY(!late.waitConnected(500));
     }

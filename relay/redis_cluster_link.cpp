@@ -1,0 +1,195 @@
+#include "relay/redis_cluster_link.h"
+
+#include "relay/redis_scripts.h"
+
+#include <QRandomGenerator>
+
+namespace wordlark {
+
+namespace {
+
+constexpr qint64 kLimitWindowMs = 60'000;
+// Heartbeats an instance may miss before the others count it as gone.
+constexpr int kMissedHeartbeats = 3;
+
+QByteArray directoryKey(const char *kind, const QString &name) {
+    return QByteArray("wordlark:") + kind + ':' + name.toUtf8();
+}
+
+QByteArray channelOf(const QByteArray &instance) {
+    return "wordlark:to:" + instance;
+}
+
+QByteArray redisClientName(const QByteArray &instance) {
+    return "wordlark-" + instance;
+}
+
+QByteArray newInstanceName() {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name;
+    for (int i = 0; i < 5; ++i)
+        name.append(alphabet[QRandomGenerator::system()->bounded(36)]);
+    return name;
+}
+
+} // namespace
+
+RedisClusterLink::RedisClusterLink(const RedisAddress &address, const RelayOptions &options,
+                                   const Clock &clock, QObject *parent)
+    : ClusterLink(parent), m_options(options), m_clock(clock), m_instance(newInstanceName()),
+      m_commands(address), m_bus(address) {
+    connect(&m_bus, &RedisClient::messageReceived, this, [this](const QByteArray &, const QByteArray &payload) {
+        if (const auto message = ClusterMessage::decode(payload))
+            emit received(*message);
+    });
+    // Its connection is how the others tell at once that it is gone.
+    m_commands.setName(redisClientName(m_instance));
+    m_bus.subscribe(channelOf(m_instance));
+    m_commands.open();
+    m_bus.open();
+}
+
+qint64 RedisClusterLink::roomTtlMs() const {
+    return qint64(m_options.hostAway.count()) + instanceTtlMs() * 2;
+}
+
+qint64 RedisClusterLink::instanceTtlMs() const {
+    return qint64(m_options.clusterHeartbeat.count()) * kMissedHeartbeats;
+}
+
+QByteArray RedisClusterLink::now() const {
+    return QByteArray::number(m_clock.now().toMSecsSinceEpoch());
+}
+
+QByteArray RedisClusterLink::eventName() {
+    return m_instance + '.' + QByteArray::number(m_events++, 36);
+}
+
+void RedisClusterLink::script(const char *text, const QByteArrayList &keys, const QByteArrayList &arguments,
+                              RedisClient::Callback done) {
+    QByteArrayList command{"EVAL", QByteArray(text), QByteArray::number(keys.size())};
+    command += keys;
+    command += arguments;
+    m_commands.command(command, std::move(done));
+}
+
+void RedisClusterLink::allowConnection(const QString &client, std::function<void(bool)> done) {
+    script(redis_scripts::kAllowEvent, {directoryKey("rate:connection", client)},
+           {now(), QByteArray::number(kLimitWindowMs), QByteArray::number(m_options.connectionsPerMinute),
+            eventName()},
+           [done = std::move(done)](const RedisReply &reply) {
+               // Without Redis the limit cannot be counted: the connection
+               // is let through rather than every player turned away.
+               done(reply.kind != RedisReply::Kind::Integer || reply.integer == 1);
+           });
+}
+
+void RedisClusterLink::reserveRoom(const QString &code, const QByteArray &tokenHash, const QString &client,
+                                   std::function<void(Reservation)> done) {
+    const QByteArray entry = m_instance + ' ' + tokenHash + ' ' + client.toUtf8();
+    script(redis_scripts::kReserveRoom,
+           {directoryKey("room", code), directoryKey("rate:room", client), directoryKey("rooms-of", client), "wordlark:rooms"},
+           {entry, QByteArray::number(roomTtlMs()), now(), QByteArray::number(kLimitWindowMs),
+            QByteArray::number(m_options.roomsPerMinute), QByteArray::number(m_options.roomsPerAddress),
+            code.toUtf8(), eventName()},
+           [done = std::move(done)](const RedisReply &reply) {
+               if (reply.kind != RedisReply::Kind::Text)
+                   done(Reservation::Unavailable);
+               else if (reply.text == "ok")
+                   done(Reservation::Reserved);
+               else if (reply.text == "taken")
+                   done(Reservation::CodeTaken);
+               else if (reply.text == "rate")
+                   done(Reservation::RateLimited);
+               else
+                   done(Reservation::TooManyOpen);
+           });
+}
+
+void RedisClusterLink::findRoom(const QString &code, std::function<void(std::optional<DirectoryRoom>)> done) {
+    auto found = std::make_shared<std::optional<DirectoryRoom>>();
+    script(redis_scripts::kFindRoom, {directoryKey("room", code)}, {}, [found](const RedisReply &reply) {
+        if (reply.kind != RedisReply::Kind::Array || reply.elements.size() != 2)
+            return;
+        DirectoryRoom room;
+        room.entry = reply.elements[0].text;
+        const QByteArrayList parts = room.entry.split(' ');
+        if (parts.size() != 3)
+            return;
+        room.owner = parts[0];
+        room.tokenHash = parts[1];
+        room.client = QString::fromUtf8(parts[2]);
+        room.ownerAlive = reply.elements[1].integer == 1;
+        *found = room;
+    });
+    // An instance killed a moment ago still has its key, but Redis has
+    // already seen its connection end.
+    m_commands.command({"CLIENT", "LIST"}, [found, done = std::move(done)](const RedisReply &reply) {
+        if (*found && (*found)->ownerAlive)
+            (*found)->ownerAlive =
+                reply.kind == RedisReply::Kind::Text &&
+                reply.text.contains(" name=" + redisClientName((*found)->owner) + ' ');
+        done(*found);
+    });
+}
+
+void RedisClusterLink::takeOver(const QString &code, const DirectoryRoom &seen,
+                                std::function<void(std::optional<Members>)> done) {
+    const QByteArray entry = m_instance + ' ' + seen.tokenHash + ' ' + seen.client.toUtf8();
+    script(redis_scripts::kTakeOver, {directoryKey("room", code), directoryKey("members", code), "wordlark:rooms"},
+           {seen.entry, entry, QByteArray::number(roomTtlMs()), now(), code.toUtf8()},
+           [done = std::move(done)](const RedisReply &reply) {
+               if (reply.kind != RedisReply::Kind::Array) {
+                   done(std::nullopt);
+                   return;
+               }
+               Members members;
+               for (size_t i = 0; i + 1 < reply.elements.size(); i += 2)
+                   members.emplace_back(reply.elements[i].text, reply.elements[i + 1].text);
+               done(std::move(members));
+           });
+}
+
+void RedisClusterLink::releaseRoom(const QString &code, const QString &client) {
+    script(redis_scripts::kReleaseRoom,
+           {directoryKey("room", code), directoryKey("members", code), directoryKey("rooms-of", client), "wordlark:rooms"},
+           {m_instance + ' ', code.toUtf8()});
+}
+
+void RedisClusterLink::addMember(const QString &code, const QByteArray &cid) {
+    const QByteArray members = directoryKey("members", code);
+    m_commands.command({"HSET", members, cid, m_instance});
+    m_commands.command({"PEXPIRE", members, QByteArray::number(roomTtlMs())});
+}
+
+void RedisClusterLink::removeMember(const QString &code, const QByteArray &cid) {
+    m_commands.command({"HDEL", directoryKey("members", code), cid});
+}
+
+void RedisClusterLink::send(const QByteArray &instance, const ClusterMessage &message) {
+    ClusterMessage stamped = message;
+    stamped.sender = m_instance;
+    m_commands.command({"PUBLISH", channelOf(instance), stamped.encode()});
+}
+
+void RedisClusterLink::heartbeat(const QList<OwnedRoom> &owned, const QSet<QByteArray> &watched,
+                                 std::function<void(const QSet<QByteArray> &gone)> done) {
+    QByteArrayList arguments{QByteArray::number(instanceTtlMs()), QByteArray::number(roomTtlMs()), now(),
+                             QByteArray::number(owned.size())};
+    for (const OwnedRoom &room : owned)
+        arguments << room.code.toUtf8() << room.client.toUtf8();
+    for (const QByteArray &instance : watched)
+        arguments << instance;
+    script(redis_scripts::kHeartbeat, {directoryKey("instance", QString::fromLatin1(m_instance)), "wordlark:rooms"},
+           arguments, [this, done = std::move(done)](const RedisReply &reply) {
+               QSet<QByteArray> gone;
+               if (reply.kind == RedisReply::Kind::Array && !reply.elements.empty()) {
+                   m_directorySize = reply.elements[0].integer;
+                   for (size_t i = 1; i < reply.elements.size(); ++i)
+                       gone.insert(reply.elements[i].text);
+               }
+               done(gone);
+           });
+}
+
+} // namespace wordlark
