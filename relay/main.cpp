@@ -83,7 +83,8 @@ int main(int argc, char *argv[]) {
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
         notifier.setEnabled(false);
         // With other instances, hosts move there; alone, the games end.
-        std::fprintf(stdout, server.clustered() ? "wordlark-relay: draining\n" : "wordlark-relay: stopping\n");
+        std::fprintf(stdout,
+                     server.clustered() ? "wordlark-relay: draining\n" : "wordlark-relay: stopping\n");
         std::fflush(stdout);
         server.drain(QString::fromUtf8(kShutdownReason));
     });

@@ -123,7 +123,8 @@ std::optional<QString> RedisClient::probe(const RedisAddress &address, int timeo
     return failure;
 }
 
-RedisClient::RedisClient(RedisAddress address, QObject *parent) : QObject(parent), m_address(std::move(address)) {
+RedisClient::RedisClient(RedisAddress address, QObject *parent)
+    : QObject(parent), m_address(std::move(address)) {
     m_retry.setSingleShot(true);
     m_retry.setInterval(kRedisRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &RedisClient::connectNow);
@@ -145,10 +146,9 @@ void RedisClient::open() {
 }
 
 void RedisClient::connectNow() {
-    redisAsyncContext *context =
-        m_address.socketPath.isEmpty()
-            ? redisAsyncConnect(m_address.host.toUtf8().constData(), m_address.port)
-            : redisAsyncConnectUnix(m_address.socketPath.toUtf8().constData());
+    redisAsyncContext *context = m_address.socketPath.isEmpty()
+                                     ? redisAsyncConnect(m_address.host.toUtf8().constData(), m_address.port)
+                                     : redisAsyncConnectUnix(m_address.socketPath.toUtf8().constData());
     if (!context || context->err) {
         if (context)
             redisAsyncFree(context);
@@ -223,9 +223,9 @@ void RedisClient::command(const QByteArrayList &arguments, Callback done) {
     const quint64 id = m_nextId++;
     // Also an empty callback, so that pending() counts every command.
     m_callbacks.insert(id, std::move(done));
-    const int status = redisAsyncCommandArgv(m_context, RedisEvents::onReply,
-                                             reinterpret_cast<void *>(quintptr(id)), int(argv.size()),
-                                             argv.data(), lengths.data());
+    const int status =
+        redisAsyncCommandArgv(m_context, RedisEvents::onReply, reinterpret_cast<void *>(quintptr(id)),
+                              int(argv.size()), argv.data(), lengths.data());
     if (status != REDIS_OK) {
         if (Callback failed = m_callbacks.take(id))
             failed(RedisReply{});

@@ -38,10 +38,11 @@ RedisClusterLink::RedisClusterLink(const RedisAddress &address, const RelayOptio
                                    const Clock &clock, QObject *parent)
     : ClusterLink(parent), m_options(options), m_clock(clock), m_instance(newInstanceName()),
       m_commands(address), m_bus(address) {
-    connect(&m_bus, &RedisClient::messageReceived, this, [this](const QByteArray &, const QByteArray &payload) {
-        if (const auto message = ClusterMessage::decode(payload))
-            emit received(*message);
-    });
+    connect(&m_bus, &RedisClient::messageReceived, this,
+            [this](const QByteArray &, const QByteArray &payload) {
+                if (const auto message = ClusterMessage::decode(payload))
+                    emit received(*message);
+            });
     // Its connection is how the others tell at once that it is gone.
     m_commands.setName(redisClientName(m_instance));
     m_bus.subscribe(channelOf(m_instance));
@@ -88,7 +89,8 @@ void RedisClusterLink::reserveRoom(const QString &code, const QByteArray &tokenH
                                    std::function<void(Reservation)> done) {
     const QByteArray entry = m_instance + ' ' + tokenHash + ' ' + client.toUtf8();
     script(redis_scripts::kReserveRoom,
-           {directoryKey("room", code), directoryKey("rate:room", client), directoryKey("rooms-of", client), "wordlark:rooms"},
+           {directoryKey("room", code), directoryKey("rate:room", client), directoryKey("rooms-of", client),
+            "wordlark:rooms"},
            {entry, QByteArray::number(roomTtlMs()), now(), QByteArray::number(kLimitWindowMs),
             QByteArray::number(m_options.roomsPerMinute), QByteArray::number(m_options.roomsPerAddress),
             code.toUtf8(), eventName()},
@@ -126,9 +128,8 @@ void RedisClusterLink::findRoom(const QString &code, std::function<void(std::opt
     // already seen its connection end.
     m_commands.command({"CLIENT", "LIST"}, [found, done = std::move(done)](const RedisReply &reply) {
         if (*found && (*found)->ownerAlive)
-            (*found)->ownerAlive =
-                reply.kind == RedisReply::Kind::Text &&
-                reply.text.contains(" name=" + redisClientName((*found)->owner) + ' ');
+            (*found)->ownerAlive = reply.kind == RedisReply::Kind::Text &&
+                                   reply.text.contains(" name=" + redisClientName((*found)->owner) + ' ');
         done(*found);
     });
 }
@@ -136,7 +137,8 @@ void RedisClusterLink::findRoom(const QString &code, std::function<void(std::opt
 void RedisClusterLink::takeOver(const QString &code, const DirectoryRoom &seen,
                                 std::function<void(std::optional<Members>)> done) {
     const QByteArray entry = m_instance + ' ' + seen.tokenHash + ' ' + seen.client.toUtf8();
-    script(redis_scripts::kTakeOver, {directoryKey("room", code), directoryKey("members", code), "wordlark:rooms"},
+    script(redis_scripts::kTakeOver,
+           {directoryKey("room", code), directoryKey("members", code), "wordlark:rooms"},
            {seen.entry, entry, QByteArray::number(roomTtlMs()), now(), code.toUtf8()},
            [done = std::move(done)](const RedisReply &reply) {
                if (reply.kind != RedisReply::Kind::Array) {
@@ -152,7 +154,8 @@ void RedisClusterLink::takeOver(const QString &code, const DirectoryRoom &seen,
 
 void RedisClusterLink::releaseRoom(const QString &code, const QString &client) {
     script(redis_scripts::kReleaseRoom,
-           {directoryKey("room", code), directoryKey("members", code), directoryKey("rooms-of", client), "wordlark:rooms"},
+           {directoryKey("room", code), directoryKey("members", code), directoryKey("rooms-of", client),
+            "wordlark:rooms"},
            {m_instance + ' ', code.toUtf8()});
 }
 
@@ -180,8 +183,9 @@ void RedisClusterLink::heartbeat(const QList<OwnedRoom> &owned, const QSet<QByte
         arguments << room.code.toUtf8() << room.client.toUtf8();
     for (const QByteArray &instance : watched)
         arguments << instance;
-    script(redis_scripts::kHeartbeat, {directoryKey("instance", QString::fromLatin1(m_instance)), "wordlark:rooms"},
-           arguments, [this, done = std::move(done)](const RedisReply &reply) {
+    script(redis_scripts::kHeartbeat,
+           {directoryKey("instance", QString::fromLatin1(m_instance)), "wordlark:rooms"}, arguments,
+           [this, done = std::move(done)](const RedisReply &reply) {
                QSet<QByteArray> gone;
                if (reply.kind == RedisReply::Kind::Array && !reply.elements.empty()) {
                    m_directorySize = reply.elements[0].integer;

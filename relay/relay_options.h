@@ -1,11 +1,14 @@
 #pragma once
 
+#include "relay/room_codes.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -63,6 +66,8 @@ struct RelayOptions {
     // resume elsewhere.
     std::chrono::milliseconds clusterHeartbeat{1'000};
     std::chrono::milliseconds drainLimit{60'000};
+    // Where room codes come from; tests draw from a few to make codes meet.
+    std::function<QString()> newRoomCode = wordlark::newRoomCode;
 };
 
 // --help was asked for.

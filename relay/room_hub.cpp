@@ -188,7 +188,7 @@ void RoomHub::openRoom(WebSocketConnection *connection, const QString &client) {
     }
     QString code;
     do {
-        code = newRoomCode();
+        code = m_options.newRoomCode();
     } while (m_rooms.contains(code));
     Room &room = createRoom(code, newResumeToken(), client);
     ++m_metrics.roomsOpened;
@@ -197,7 +197,7 @@ void RoomHub::openRoom(WebSocketConnection *connection, const QString &client) {
 }
 
 void RoomHub::reserveRoom(QPointer<WebSocketConnection> connection, const QString &client, int attempt) {
-    const QString code = newRoomCode();
+    const QString code = m_options.newRoomCode();
     const QByteArray token = newResumeToken();
     m_cluster->reserveRoom(
         code, tokenHash(token), client,
@@ -245,7 +245,8 @@ RoomHub::Room &RoomHub::createRoom(const QString &code, const QByteArray &token,
     room->owner = client;
     ++m_roomsByClient[client];
     room->away.setSingleShot(true);
-    connect(&room->away, &QTimer::timeout, this, [this, raw = room.get()] { endRoom(*raw, nullptr, GoingAway); });
+    connect(&room->away, &QTimer::timeout, this,
+            [this, raw = room.get()] { endRoom(*raw, nullptr, GoingAway); });
     m_rooms.insert(code, room);
     return *room;
 }
@@ -307,7 +308,8 @@ void RoomHub::takeOverRoom(QPointer<WebSocketConnection> connection, const QStri
     m_cluster->findRoom(code, [this, connection, code, token](std::optional<DirectoryRoom> found) {
         if (!connection || !connection->isOpen())
             return;
-        if (!found || found->owner == m_cluster->instance() || !sameSecret(found->tokenHash, tokenHash(token))) {
+        if (!found || found->owner == m_cluster->instance() ||
+            !sameSecret(found->tokenHash, tokenHash(token))) {
             refuse(connection, "resume_failed", QString::fromUtf8(reasons::kRoomEnded));
             return;
         }
@@ -391,8 +393,8 @@ void RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, 
     findElsewhere(connection, client, upper, unknown);
 }
 
-void RoomHub::findElsewhere(QPointer<WebSocketConnection> connection, const QString &client, const QString &code,
-                            const std::function<void()> &unknown) {
+void RoomHub::findElsewhere(QPointer<WebSocketConnection> connection, const QString &client,
+                            const QString &code, const std::function<void()> &unknown) {
     m_cluster->findRoom(code, [this, connection, client, code, unknown](std::optional<DirectoryRoom> found) {
         if (!connection || !connection->isOpen())
             return;
@@ -507,7 +509,10 @@ void RoomHub::onHostText(WebSocketConnection *connection, const QByteArray &text
                 joiner->connection->sendFrame(frame);
         }
         if (!room->remote.empty())
-            toElsewhere(*room, ClusterMessage{ClusterMessage::Kind::All, room->code, cidOf("except"), {},
+            toElsewhere(*room, ClusterMessage{ClusterMessage::Kind::All,
+                                              room->code,
+                                              cidOf("except"),
+                                              {},
                                               QByteArray::fromStdString(*data)});
     } else if (*type == "admit") {
         if (Joiner *joiner = joinerOf("cid")) {
@@ -566,11 +571,16 @@ void RoomHub::onClusterMessage(const ClusterMessage &message) {
     switch (message.kind) {
     case Kind::Open:
         if (!room || !room->ownedHere() || !room->host) {
-            const QByteArray reason = room && room->ownedHere() ? QByteArray("host_away ") + reasons::kHostAway
-                                                                 : QByteArray("unknown_room ") + reasons::kRoomEnded;
-            m_cluster->send(message.sender, ClusterMessage{Kind::Refuse, message.code, message.cid, {}, reason});
+            const QByteArray reason = room && room->ownedHere()
+                                          ? QByteArray("host_away ") + reasons::kHostAway
+                                          : QByteArray("unknown_room ") + reasons::kRoomEnded;
+            m_cluster->send(message.sender,
+                            ClusterMessage{Kind::Refuse, message.code, message.cid, {}, reason});
         } else if (int(room->joiners.size() + room->remote.size()) >= m_options.joinersPerRoom) {
-            m_cluster->send(message.sender, ClusterMessage{Kind::Refuse, message.code, message.cid, {},
+            m_cluster->send(message.sender, ClusterMessage{Kind::Refuse,
+                                                           message.code,
+                                                           message.cid,
+                                                           {},
                                                            QByteArray("room_full ") + reasons::kRoomFull});
         } else {
             room->remote.emplace(message.cid, message.sender);
@@ -698,7 +708,8 @@ void RoomHub::dropJoiner(Joiner &joiner, quint16 closeCode, const QByteArray &cl
     if (room.ownedHere())
         toHost(room, R"({"t":"close","cid":")" + gone.cid + R"("})");
     else
-        m_cluster->send(room.ownerInstance, ClusterMessage{ClusterMessage::Kind::Close, room.code, gone.cid, {}, {}});
+        m_cluster->send(room.ownerInstance,
+                        ClusterMessage{ClusterMessage::Kind::Close, room.code, gone.cid, {}, {}});
     if (m_cluster)
         m_cluster->removeMember(room.code, gone.cid);
     retire(std::move(it->second));
@@ -720,8 +731,10 @@ void RoomHub::endRoom(Room &room, const QByteArray *data, quint16 closeCode) {
             owned != m_roomsByClient.end() && --owned.value() <= 0)
             m_roomsByClient.erase(owned);
         if (m_cluster) {
-            toElsewhere(room, ClusterMessage{ClusterMessage::Kind::End, room.code,
-                                             QByteArray::number(closeCode) + (data ? "+" : ""), {},
+            toElsewhere(room, ClusterMessage{ClusterMessage::Kind::End,
+                                             room.code,
+                                             QByteArray::number(closeCode) + (data ? "+" : ""),
+                                             {},
                                              data ? *data : QByteArray()});
             m_cluster->releaseRoom(room.code, room.owner);
         }

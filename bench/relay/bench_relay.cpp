@@ -1,12 +1,15 @@
 // Load on a relay: rooms of one host and several joiners on 127.0.0.1, every
 // joiner typing a few edits a second, each edit fanned out by its host to the
 // whole room. Measures delivered frames per second, delivery latency, and the
-// relay's CPU and memory; the same load then goes to a plain Node.js relay on
-// the ws package (node-relay/relay.js) for comparison.
+// relay's CPU and memory; the same load then goes to three instances sharing
+// rooms through Redis (hosts and joiners spread over them, CPU per delivered
+// frame per instance and Redis's own CPU), and to a plain Node.js relay on the
+// ws package (node-relay/relay.js) for comparison.
 //
 // bench_relay [--rooms N] [--joiners N] [--rate EDITS_PER_SECOND] [--seconds N]
 #include "base/json.h"
 #include "relay_load.h"
+#include "testsupport/redis_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace wordlark;
@@ -33,6 +37,14 @@ struct Options {
     int seconds = 10;
 };
 
+// The relays under load: where clients connect (spread over the ports) and
+// the processes whose CPU and memory count.
+struct Target {
+    QList<quint16> ports;
+    QList<qint64> relays;
+    qint64 redis = 0;
+};
+
 struct Result {
     bool ran = false;
     double offeredPerSecond = 0;
@@ -41,17 +53,15 @@ struct Result {
     double p99Ms = 0;
     double cpuPercent = 0;
     double rssMb = 0;
+    // Per relay process, and Redis's.
+    QList<double> cpuPercentEach;
+    double redisCpuPercent = 0;
     QString note;
 };
 
-Result run(const QString &name, QProcess &relay, const Options &options) {
+Result run(const QString &name, const Target &target, const Options &options) {
     Result result;
-    const quint16 port = listeningPort(relay);
-    if (port == 0) {
-        result.note =
-            name + QStringLiteral(" did not start: ") + QString::fromUtf8(relay.readAllStandardError());
-        return result;
-    }
+    const auto portOf = [&target](int index) { return target.ports[index % target.ports.size()]; };
 
     struct RoomLoad {
         std::unique_ptr<LoadClient> host;
@@ -89,7 +99,7 @@ Result run(const QString &name, QProcess &relay, const Options &options) {
                 ++self->admitted;
             }
         };
-        host->start(port, "/host?v=3");
+        host->start(portOf(int(self - rooms.data())), "/host?v=3");
     }
     waitFor(
         [&] {
@@ -109,7 +119,8 @@ Result run(const QString &name, QProcess &relay, const Options &options) {
                 ++delivered;
                 latenciesUs.push_back(qint32((g_clock.nsecsElapsed() / 1000) - sent));
             };
-            room.joiners.back()->start(port, "/join/" + room.code);
+            // A room's joiners sit on every instance, its host's too.
+            room.joiners.back()->start(portOf(int(&room - rooms.data()) + 1 + j), "/join/" + room.code);
         }
     }
     const int everyone = options.rooms * options.joiners;
@@ -158,13 +169,19 @@ Result run(const QString &name, QProcess &relay, const Options &options) {
     const int warmupMs = 2000;
     waitFor([] { return false; }, warmupMs);
     measuring = true;
-    const double cpuBefore = cpuSeconds(relay.processId());
+    QList<double> cpuBefore;
+    for (qint64 pid : target.relays)
+        cpuBefore.append(cpuSeconds(pid));
+    const double redisBefore = target.redis ? cpuSeconds(target.redis) : 0;
     const quint64 sentBefore = sentEdits;
     QElapsedTimer window;
     window.start();
     waitFor([] { return false; }, options.seconds * 1000);
     const double seconds = double(window.elapsed()) / 1000.0;
-    const double cpuAfter = cpuSeconds(relay.processId());
+    for (qsizetype i = 0; i < target.relays.size(); ++i)
+        result.cpuPercentEach.append(100.0 * (cpuSeconds(target.relays[i]) - cpuBefore[i]) / seconds);
+    if (target.redis)
+        result.redisCpuPercent = 100.0 * (cpuSeconds(target.redis) - redisBefore) / seconds;
     measuring = false;
     typing.stop();
 
@@ -176,9 +193,22 @@ Result run(const QString &name, QProcess &relay, const Options &options) {
         result.p50Ms = latenciesUs[latenciesUs.size() / 2] / 1000.0;
         result.p99Ms = latenciesUs[latenciesUs.size() * 99 / 100] / 1000.0;
     }
-    result.cpuPercent = 100.0 * (cpuAfter - cpuBefore) / seconds;
-    result.rssMb = memoryMegabytes(relay.processId(), "VmRSS");
+    for (qsizetype i = 0; i < target.relays.size(); ++i) {
+        result.cpuPercent += result.cpuPercentEach[i];
+        result.rssMb += memoryMegabytes(target.relays[i], "VmRSS");
+    }
     return result;
+}
+
+// A relay program started with `flags`, as a target of its own.
+std::optional<quint16> startRelay(QProcess &relay, const QStringList &flags, const QString &name,
+                                  Result &failed) {
+    relay.start(QStringLiteral(RELAY_PATH), flags);
+    const quint16 port = listeningPort(relay);
+    if (port != 0)
+        return port;
+    failed.note = name + QStringLiteral(" did not start: ") + QString::fromUtf8(relay.readAllStandardError());
+    return std::nullopt;
 }
 
 void print(const QString &name, const Result &result) {
@@ -188,6 +218,15 @@ void print(const QString &name, const Result &result) {
     }
     std::printf("%-16s %12.0f %12.0f %9.2f %9.2f %8.0f%% %8.1f\n", qPrintable(name), result.offeredPerSecond,
                 result.deliveredPerSecond, result.p50Ms, result.p99Ms, result.cpuPercent, result.rssMb);
+    if (result.cpuPercentEach.size() < 2 && !result.redisCpuPercent)
+        return;
+    const double frames = std::max(1.0, result.deliveredPerSecond);
+    for (qsizetype i = 0; i < result.cpuPercentEach.size(); ++i)
+        std::printf("  instance %lld: %5.1f%% CPU, %6.2f us CPU per delivered frame\n",
+                    static_cast<long long>(i + 1), result.cpuPercentEach[i],
+                    result.cpuPercentEach[i] * 1e4 / frames);
+    std::printf("  redis:      %5.1f%% CPU, %6.2f us CPU per delivered frame\n", result.redisCpuPercent,
+                result.redisCpuPercent * 1e4 / frames);
 }
 
 } // namespace
@@ -217,20 +256,47 @@ int main(int argc, char *argv[]) {
     std::printf("%-16s %12s %12s %9s %9s %9s %8s\n", "relay", "offered/s", "delivered/s", "p50 ms", "p99 ms",
                 "CPU", "RSS MB");
 
+    const QStringList flags =
+        QString::fromLatin1(
+            "--listen 127.0.0.1:0 --connections-per-minute 1000000 --rooms-per-minute 1000000 "
+            "--connections-per-address 1000000 --rooms-per-address 1000000 --max-rooms 1000000 "
+            "--max-connections 1000000 --joiner-frames-per-second 1000 --host-frames-per-second 100000")
+            .split(QLatin1Char(' '));
     Result ours;
     {
         QProcess relay;
-        const QStringList flags =
-            QString::fromLatin1(
-                "--listen 127.0.0.1:0 --connections-per-minute 1000000 --rooms-per-minute 1000000 "
-                "--connections-per-address 1000000 --rooms-per-address 1000000 --max-rooms 1000000 "
-                "--max-connections 1000000 --joiner-frames-per-second 1000 --host-frames-per-second 100000")
-                .split(QLatin1Char(' '));
-        relay.start(QStringLiteral(RELAY_PATH), flags);
-        ours = run(QStringLiteral("wordlark-relay"), relay, options);
+        if (const auto port = startRelay(relay, flags, QStringLiteral("wordlark-relay"), ours))
+            ours = run(QStringLiteral("wordlark-relay"), Target{{*port}, {relay.processId()}, 0}, options);
         print(QStringLiteral("wordlark-relay"), ours);
         relay.terminate();
         relay.waitForFinished(5000);
+    }
+    Result cluster;
+    const QString clusterName = QStringLiteral("3 + Redis");
+    if (!test::RedisServer::available()) {
+        std::printf("%-16s skipped: redis-server is not installed\n", qPrintable(clusterName));
+    } else {
+        test::RedisServer redis;
+        std::vector<std::unique_ptr<QProcess>> relays;
+        Target target{{}, {}, redis.processId()};
+        for (int i = 0; i < 3 && !redis.url().isEmpty(); ++i) {
+            relays.push_back(std::make_unique<QProcess>());
+            const auto port =
+                startRelay(*relays.back(), flags + QStringList{"--redis", redis.url()}, clusterName, cluster);
+            if (!port)
+                break;
+            target.ports.append(*port);
+            target.relays.append(relays.back()->processId());
+        }
+        if (target.ports.size() == 3)
+            cluster = run(clusterName, target, options);
+        else if (cluster.note.isEmpty())
+            cluster.note = clusterName + QStringLiteral(": Redis did not start");
+        print(clusterName, cluster);
+        for (const auto &relay : relays) {
+            relay->kill();
+            relay->waitForFinished(5000);
+        }
     }
     Result node;
     const QString nodeDir = QStringLiteral(NODE_RELAY_DIR);
@@ -240,11 +306,21 @@ int main(int argc, char *argv[]) {
         QProcess relay;
         relay.setWorkingDirectory(nodeDir);
         relay.start(QStringLiteral("node"), {QStringLiteral("relay.js"), QStringLiteral("0")});
-        node = run(QStringLiteral("node ws"), relay, options);
+        if (const quint16 port = listeningPort(relay))
+            node = run(QStringLiteral("node ws"), Target{{port}, {relay.processId()}, 0}, options);
+        else
+            node.note =
+                QStringLiteral("node ws did not start: ") + QString::fromUtf8(relay.readAllStandardError());
         print(QStringLiteral("node ws"), node);
         relay.kill();
         relay.waitForFinished(5000);
     }
+    if (ours.ran && cluster.ran && ours.deliveredPerSecond > 0)
+        std::printf("3 + Redis / one instance: %.2f x delivered frames, p99 %.2f ms vs %.2f ms, "
+                    "%.2f x CPU per delivered frame (relays and Redis together)\n",
+                    cluster.deliveredPerSecond / ours.deliveredPerSecond, cluster.p99Ms, ours.p99Ms,
+                    ((cluster.cpuPercent + cluster.redisCpuPercent) / cluster.deliveredPerSecond) /
+                        (ours.cpuPercent / ours.deliveredPerSecond));
     if (ours.ran && node.ran && node.deliveredPerSecond > 0)
         std::printf("wordlark-relay / node ws: %.2f x delivered frames, p99 %.2f ms vs %.2f ms\n",
                     ours.deliveredPerSecond / node.deliveredPerSecond, ours.p99Ms, node.p99Ms);

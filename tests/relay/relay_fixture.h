@@ -37,9 +37,10 @@ class TestRelay {
 public:
     static bool clustered() { return qEnvironmentVariableIsSet("WORDLARK_RELAY_CLUSTER"); }
 
-    explicit TestRelay(RelayOptions options = quickRelayOptions(), const Clock &clock = systemClock()) {
+    explicit TestRelay(RelayOptions options = quickRelayOptions(), const Clock &clock = systemClock(),
+                       bool cluster = clustered()) {
         int count = 1;
-        if (clustered()) {
+        if (cluster) {
             m_redis = std::make_unique<RedisServer>();
             options.redisUrl = m_redis->url();
             count = 3;
@@ -53,6 +54,9 @@ public:
     }
 
     QString url() { return m_servers[m_next++ % m_servers.size()]->url(); }
+    quint16 port() { return m_servers[m_next++ % m_servers.size()]->port(); }
+    // None for one instance.
+    RedisServer *redis() const { return m_redis.get(); }
     RelayServer &instance(size_t index) { return *m_servers.at(index); }
     size_t size() const { return m_servers.size(); }
 

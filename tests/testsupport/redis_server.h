@@ -21,9 +21,9 @@ public:
             return;
         const QString socket = m_folder.filePath(QStringLiteral("redis.sock"));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program(), {"--port", "0", "--unixsocket", socket, "--unixsocketperm", "700", "--save",
-                                    "", "--appendonly", "no", "--dir", m_folder.path(), "--loglevel",
-                                    "warning"});
+        m_process.start(program(),
+                        {"--port", "0", "--unixsocket", socket, "--unixsocketperm", "700", "--save", "",
+                         "--appendonly", "no", "--dir", m_folder.path(), "--loglevel", "warning"});
         if (!m_process.waitForStarted(5000))
             return;
         if (QTest::qWaitFor([&socket] { return answers(socket); }, 10000))
@@ -41,6 +41,7 @@ public:
     // Empty when the server did not start.
     QString url() const { return m_url; }
     QByteArray output() { return m_process.readAll(); }
+    qint64 processId() const { return m_process.processId(); }
 
     // One command in Redis' inline form; the raw answer, as much as came
     // until the server paused.
