@@ -8,6 +8,7 @@
 #include "net/client_session.h"
 #include "net/host_session.h"
 #include "puzzle/puz_file.h"
+#include "relay/cluster_message.h"
 #include "relay/room_codes.h"
 #include "relay_fixture.h"
 #include "testsupport/haproxy_process.h"
@@ -188,8 +189,30 @@ class RelayClusterTest : public QObject {
 
 private slots:
     void init() {
-        if (!RedisServer::available())
+        if (QByteArray(QTest::currentTestFunction()) != "messagesBetweenInstances" &&
+            !RedisServer::available())
             QSKIP("redis-server is not installed (Debian: apt-get install redis-server)");
+    }
+
+    void messagesBetweenInstances() {
+        // A frame may hold anything, line breaks included.
+        const ClusterMessage from{ClusterMessage::Kind::From, QStringLiteral("K7PM2X"), "ab12c7", "ab12c",
+                                  "{\"t\":\"hello\",\n\"name\":\"Bo\"}\n\n"};
+        const auto decoded = ClusterMessage::decode(from.encode());
+        QVERIFY(decoded);
+        QCOMPARE(decoded->kind, from.kind);
+        QCOMPARE(decoded->code, from.code);
+        QCOMPARE(decoded->cid, from.cid);
+        QCOMPARE(decoded->sender, from.sender);
+        QCOMPARE(decoded->payload, from.payload);
+        for (const char *broken : {"", "f", "x\nK7PM2X\n\n\n", "f\nK7PM2X\ncid", "fK7PM2X\n\n\n"})
+            QVERIFY2(!ClusterMessage::decode(broken), broken);
+        for (const MoveNotice notice :
+             {MoveNotice{true, false}, MoveNotice{false, true}, MoveNotice{true, true}}) {
+            const MoveNotice back = MoveNotice::decode(notice.encode());
+            QCOMPARE(back.hostThere, notice.hostThere);
+            QCOMPARE(back.ownerLost, notice.ownerLost);
+        }
     }
 
     void gamesStayIdenticalAcrossInstancesAndSurviveAKill() {
