@@ -27,6 +27,9 @@ const char *const kServerFull = "The WORDLARK server is busy. Try again in a few
 // Fresh codes tried before a host is told the server is busy; with 31^6
 // codes, a second try is already rare.
 constexpr int kCodeAttempts = 8;
+// What a joiner may send while its room is looked up: its hello, and a few
+// more that an unadmitted joiner sends in vain.
+constexpr qsizetype kEarlyFrames = 4;
 // Room codes are 6 characters; anything much longer names no room.
 constexpr qsizetype kLongestCode = 16;
 
@@ -395,34 +398,47 @@ void RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, 
 
 void RoomHub::findElsewhere(QPointer<WebSocketConnection> connection, const QString &client,
                             const QString &code, const std::function<void()> &unknown) {
-    m_cluster->findRoom(code, [this, connection, client, code, unknown](std::optional<DirectoryRoom> found) {
-        if (!connection || !connection->isOpen())
-            return;
-        // Another joiner of the room may have arrived here meanwhile.
-        if (const auto here = m_rooms.constFind(code); here != m_rooms.constEnd()) {
-            admitJoiner(*here.value(), connection, client);
-            return;
-        }
-        if (!found || found->owner == m_cluster->instance()) {
-            refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
-            unknown();
-            return;
-        }
-        if (!found->ownerAlive) {
-            refuse(connection, "host_away", QString::fromUtf8(reasons::kHostAway));
-            return;
-        }
-        auto room = std::make_shared<Room>();
-        room->code = code;
-        room->owner = found->client;
-        room->ownerInstance = found->owner;
-        room->away.setSingleShot(true);
-        connect(&room->away, &QTimer::timeout, this,
-                [this, raw = room.get()] { endRoom(*raw, nullptr, GoingAway); });
-        m_rooms.insert(code, room);
-        ++m_roomsElsewhere;
-        admitJoiner(*room, connection, client);
-    });
+    // The joiner may speak (its hello) before the room is found: that is kept.
+    auto early = std::make_shared<QByteArrayList>();
+    const QMetaObject::Connection keeping =
+        connect(connection, &WebSocketConnection::textReceived, this, [early](const QByteArray &text) {
+            if (early->size() < kEarlyFrames)
+                early->append(text);
+        });
+    m_cluster->findRoom(
+        code, [this, connection, client, code, unknown, early, keeping](std::optional<DirectoryRoom> found) {
+            disconnect(keeping);
+            if (!connection || !connection->isOpen())
+                return;
+            Room *room = m_rooms.value(code).get();
+            // Another joiner of the room may have arrived here meanwhile.
+            if (!room && (!found || found->owner == m_cluster->instance())) {
+                refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
+                unknown();
+                return;
+            }
+            if (!room && !found->ownerAlive) {
+                refuse(connection, "host_away", QString::fromUtf8(reasons::kHostAway));
+                return;
+            }
+            if (!room) {
+                auto elsewhere = std::make_shared<Room>();
+                elsewhere->code = code;
+                elsewhere->owner = found->client;
+                elsewhere->ownerInstance = found->owner;
+                elsewhere->away.setSingleShot(true);
+                connect(&elsewhere->away, &QTimer::timeout, this,
+                        [this, raw = elsewhere.get()] { endRoom(*raw, nullptr, GoingAway); });
+                m_rooms.insert(code, elsewhere);
+                ++m_roomsElsewhere;
+                room = elsewhere.get();
+            }
+            admitJoiner(*room, connection, client);
+            if (m_joiners.contains(connection)) {
+                for (const QByteArray &text : std::as_const(*early))
+                    onJoinerText(connection, text);
+            }
+        });
 }
 
 void RoomHub::admitJoiner(Room &room, WebSocketConnection *connection, const QString &client) {
@@ -773,9 +789,10 @@ void RoomHub::endAll(const QString &reason) {
 }
 
 void RoomHub::releaseHosts() {
+    // Going away, not refused: the host resumes its room on another instance.
     const QList<WebSocketConnection *> hosts = m_hosts.keys();
     for (WebSocketConnection *host : hosts)
-        host->close(ServiceRestart, "moving");
+        host->close(GoingAway, "moving");
 }
 
 void RoomHub::dropAllJoiners() {

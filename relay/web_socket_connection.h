@@ -24,8 +24,6 @@ enum CloseCode : quint16 {
     InvalidPayload = 1007,
     PolicyViolation = 1008,
     TooBig = 1009,
-    // The instance is going away; the peer may come back to another one.
-    ServiceRestart = 1012,
 };
 
 // The head of one HTTP request.

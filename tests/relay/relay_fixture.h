@@ -100,7 +100,7 @@ public:
             QSignalSpy stopped(server.get(), &RelayServer::stopped);
             server->shutdown(reason);
             allStopped = (stopped.wait(3000) || stopped.size() == 1) && allStopped;
-            QTest::qWaitFor([this] { return gauges().roomsElsewhere == 0; }, 2000);
+            allStopped = QTest::qWaitFor([this] { return gauges().roomsElsewhere == 0; }, 2000) && allStopped;
         }
         return allStopped;
     }

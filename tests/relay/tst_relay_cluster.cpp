@@ -95,6 +95,8 @@ using Route = std::shared_ptr<quint16>;
 
 WireConnector routedConnector(Route route) {
     return [route](QUrl url, std::chrono::milliseconds timeout) {
+        url.setScheme(QStringLiteral("ws"));
+        url.setHost(QStringLiteral("127.0.0.1"));
         url.setPort(*route);
         return connectWebSocketWire(url, timeout);
     };
@@ -188,6 +190,11 @@ class RelayClusterTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // Whatever a session reaches for stays on this machine.
+        qputenv("WORDLARK_RELAY", "ws://127.0.0.1:9");
+    }
+
     void init() {
         if (QByteArray(QTest::currentTestFunction()) != "messagesBetweenInstances" &&
             !RedisServer::available())
@@ -386,7 +393,7 @@ private slots:
         relay.instance(0).drain(QStringLiteral("The WORDLARK server is restarting."));
         // The host is not refused: it is to resume elsewhere.
         QVERIFY(room.host->waitClosed());
-        QCOMPARE(room.host->closeCode(), 1012);
+        QCOMPARE(room.host->closeCode(), 1001);
         for (Joined *joiner : {&here, &onB, &onC})
             QCOMPARE(joiner->peer->next().dump(), R"({"t":"away"})");
         QVERIFY(stopped.isEmpty());

@@ -51,6 +51,11 @@ private slots:
         QTest::newRow("missing certificate")
             << QStringList{"--tls-cert", "/nonexistent.pem", "--tls-key", "/k.pem"} << 1
             << QByteArray("Could not read the certificate");
+        QTest::newRow("not a Redis address") << QStringList{"--redis", "http://127.0.0.1:6379"} << 2
+                                             << QByteArray("--redis wants redis://HOST:PORT or unix:///PATH");
+        QTest::newRow("Redis out of reach")
+            << QStringList{"--redis", "unix:///nonexistent/redis.sock"} << 1
+            << QByteArray("Could not reach Redis at unix:///nonexistent/redis.sock");
     }
     void refusesBadCommandLines() {
         QFETCH(QStringList, arguments);
@@ -79,12 +84,27 @@ private slots:
         QVERIFY(relay.waitForFinished(5000));
         QCOMPARE(relay.exitCode(), 0);
         const QByteArray text = relay.readAllStandardOutput();
-        for (const char *option :
-             {"--listen", "--admin-listen", "--tls-cert", "--trusted-proxy", "--joiners-per-room",
-              "--connections-per-minute", "--rooms-per-minute", "--host-away-seconds", "--max-connections",
-              "--connections-per-address", "--max-rooms", "--rooms-per-address", "--wrong-codes-per-address",
-              "--wrong-codes-per-64", "--wrong-codes-per-48", "--wrong-code-spacing-seconds",
-              "--max-backlog-bytes", "--head-timeout-seconds"})
+        for (const char *option : {"--listen",
+                                   "--admin-listen",
+                                   "--tls-cert",
+                                   "--trusted-proxy",
+                                   "--joiners-per-room",
+                                   "--connections-per-minute",
+                                   "--rooms-per-minute",
+                                   "--host-away-seconds",
+                                   "--max-connections",
+                                   "--connections-per-address",
+                                   "--max-rooms",
+                                   "--rooms-per-address",
+                                   "--wrong-codes-per-address",
+                                   "--wrong-codes-per-64",
+                                   "--wrong-codes-per-48",
+                                   "--wrong-code-spacing-seconds",
+                                   "--max-backlog-bytes",
+                                   "--head-timeout-seconds",
+                                   "--redis",
+                                   "--cluster-heartbeat-seconds",
+                                   "--drain-seconds"})
             QVERIFY2(text.contains(option), option);
     }
 };

@@ -43,8 +43,8 @@ public:
     QByteArray output() { return m_process.readAll(); }
     qint64 processId() const { return m_process.processId(); }
 
-    // One command in Redis' inline form; the raw answer, as much as came
-    // until the server paused.
+    // One command in Redis' inline form; its answer when it is a simple
+    // reply or one bulk string ("$-1" for none), as it came.
     QByteArray ask(const QByteArray &command) const {
         QLocalSocket socket;
         socket.connectToServer(m_url.mid(qsizetype(sizeof("unix://")) - 1));
@@ -52,12 +52,22 @@ public:
             return {};
         socket.write(command + "\r\n");
         QByteArray answer;
-        while (socket.waitForReadyRead(answer.isEmpty() ? 2000 : 100))
+        while (!complete(answer) && socket.waitForReadyRead(2000))
             answer += socket.readAll();
         return answer;
     }
 
 private:
+    static bool complete(const QByteArray &answer) {
+        const qsizetype lineEnd = answer.indexOf("\r\n");
+        if (lineEnd < 0)
+            return false;
+        if (!answer.startsWith('$'))
+            return true;
+        const int length = answer.mid(1, lineEnd - 1).toInt();
+        return length < 0 || answer.size() >= lineEnd + 2 + length + 2;
+    }
+
     static bool answers(const QString &socketPath) {
         QLocalSocket socket;
         socket.connectToServer(socketPath);
