@@ -7,6 +7,13 @@
 // ws package (node-relay/relay.js) for comparison.
 //
 // bench_relay [--rooms N] [--joiners N] [--rate EDITS_PER_SECOND] [--seconds N]
+//
+// A run on a 2-core machine busy with other builds (load 6.6), 20 rooms x 15
+// joiners at 5 edits/s: one instance 22,426 frames/s delivered, p50 28.7 ms,
+// p99 90.8 ms, 14% CPU; three instances with Redis 22,626 frames/s, p50 8.5 ms,
+// p99 96.4 ms, 10% CPU each (4.3-4.6 us per delivered frame each) and Redis
+// 4.8% (2.1 us per frame): about twice the CPU per frame in all, as every
+// frame between instances passes through Redis.
 #include "base/json.h"
 #include "relay_load.h"
 #include "testsupport/redis_server.h"
@@ -282,7 +289,8 @@ int main(int argc, char *argv[]) {
         for (int i = 0; i < 3 && !redis.url().isEmpty(); ++i) {
             relays.push_back(std::make_unique<QProcess>());
             const auto port =
-                startRelay(*relays.back(), flags + QStringList{"--redis", redis.url()}, clusterName, cluster);
+                startRelay(*relays.back(), flags + QStringList{QStringLiteral("--redis"), redis.url()},
+                           clusterName, cluster);
             if (!port)
                 break;
             target.ports.append(*port);

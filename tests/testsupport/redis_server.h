@@ -21,9 +21,12 @@ public:
             return;
         const QString socket = m_folder.filePath(QStringLiteral("redis.sock"));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program(),
-                        {"--port", "0", "--unixsocket", socket, "--unixsocketperm", "700", "--save", "",
-                         "--appendonly", "no", "--dir", m_folder.path(), "--loglevel", "warning"});
+        QStringList arguments;
+        for (const char *argument : {"--port", "0", "--unixsocketperm", "700", "--save", "", "--appendonly",
+                                     "no", "--loglevel", "warning"})
+            arguments.append(QString::fromLatin1(argument));
+        arguments << QStringLiteral("--unixsocket") << socket << QStringLiteral("--dir") << m_folder.path();
+        m_process.start(program(), arguments);
         if (!m_process.waitForStarted(5000))
             return;
         if (QTest::qWaitFor([&socket] { return answers(socket); }, 10000))
