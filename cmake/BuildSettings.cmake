@@ -4,6 +4,7 @@
 set(WORDLARK_STORE "" CACHE STRING "Distribution channel: direct, play, microsoft or steam (empty means direct)")
 set(WORDLARK_SITE_URL "https://wordlark.example" CACHE STRING "Base address of the maker's web site")
 set(WORDLARK_RELAY_URL "wss://relay.wordlark.example" CACHE STRING "Address of the relay server")
+set(WORDLARK_TV_PAGE_URL "" CACHE STRING "Address of the TV page (empty: the page the relay serves at /tv)")
 set(WORDLARK_SUPPORT_MAIL "support@wordlark.example" CACHE STRING "Mail address for problem reports")
 set(WORDLARK_SUPPORT_SUBJECT "WORDLARK problem report" CACHE STRING "Subject of problem reports")
 set(WORDLARK_PATREON_URL "https://patreon.example/wordlark" CACHE STRING "The maker's Patreon page")

@@ -34,7 +34,17 @@ QString feedsPageUrl() {
     return site("/feeds");
 }
 QString tvPageUrl() {
-    return site("/tv");
+    const QString configured = QString::fromUtf8(build::kTvPageUrl);
+    return configured.isEmpty() ? relayTvPageUrl(relayUrl()) : configured;
+}
+QString relayTvPageUrl(const QString &relayUrl) {
+    QUrl url(relayUrl);
+    if (url.scheme() == QLatin1String("wss"))
+        url.setScheme(QStringLiteral("https"));
+    else if (url.scheme() == QLatin1String("ws"))
+        url.setScheme(QStringLiteral("http"));
+    QString address = url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    return address + QStringLiteral("/tv");
 }
 QString inviteLinkBase() {
     return site("/join/");

@@ -13,6 +13,8 @@ QString catalogUrl();     // sources catalog document
 QString starterFeedUrl(); // the maker's starter feed
 QString feedsPageUrl();   // the page that presents the maker's feeds
 QString tvPageUrl();      // the TV page that joins a game by code
+// The page a relay serves at /tv: its address with "ws" made "http".
+QString relayTvPageUrl(const QString &relayUrl);
 QString inviteLinkBase(); // invitation links: this + code
 QString supportersUrl();  // supporters document
 QString privacyUrl();

@@ -3,6 +3,7 @@
 #include "base/service_addresses.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace wordlark {
 
@@ -31,6 +32,13 @@ std::optional<QString> joinCodeIn(const QString &text) {
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1).toUpper();
+}
+
+QString spacedCode(const QString &code, bool hidden) {
+    QStringList characters;
+    for (const QChar c : code)
+        characters.append(hidden ? QString(QChar(0x2022)) : QString(c));
+    return characters.join(u' ');
 }
 
 } // namespace wordlark

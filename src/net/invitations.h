@@ -14,6 +14,10 @@ QString inviteLink(const QString &code);
 // must enter it.
 QString inviteText(bool global, const QString &code, bool codeRequired);
 
+// A code as shown to be read out: its characters separated by spaces, each
+// one a bullet when `hidden` (streamer mode).
+QString spacedCode(const QString &code, bool hidden = false);
+
 // The room code in an opened link ("…/join/CODE" or "…?join=CODE"),
 // upper-cased, or nothing.
 std::optional<QString> joinCodeIn(const QString &text);

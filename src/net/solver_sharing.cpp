@@ -160,8 +160,11 @@ QCoro::Task<> SolverSharing::setMode(QString mode) {
     } catch (const std::exception &) {
         // Kept for this run; the next save writes it.
     }
+    const QPointer<SolverSharing> alive(this);
     if (mode != host_modes::offline)
         co_await startHosting(mode == host_modes::global);
+    if (alive && !m_closed)
+        emit modeChanged();
 }
 
 void SolverSharing::setRequireCode(bool required) {

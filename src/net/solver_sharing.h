@@ -89,6 +89,8 @@ signals:
     void changed();
     void notice(const QString &text);
     void keepAliveChanged();
+    // The hosting mode was switched: a TV watching the old host needs the new one.
+    void modeChanged();
 
 private:
     void setSession(std::unique_ptr<Session> session);

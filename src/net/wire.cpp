@@ -9,4 +9,9 @@ QString relayUrl() {
     return fromEnvironment.isEmpty() ? services::relayUrl() : fromEnvironment;
 }
 
+QString tvPageUrl() {
+    const QString fromEnvironment = qEnvironmentVariable("WORDLARK_RELAY");
+    return fromEnvironment.isEmpty() ? services::tvPageUrl() : services::relayTvPageUrl(fromEnvironment);
+}
+
 } // namespace wordlark

@@ -35,5 +35,7 @@ using WireConnector =
 
 // The relay's address: WORDLARK_RELAY when set and not empty, else the build's.
 QString relayUrl();
+// The TV page: the one of the relay in WORDLARK_RELAY when that is set, else the build's.
+QString tvPageUrl();
 
 } // namespace wordlark

@@ -52,4 +52,12 @@ inline QByteArray srvData(quint16 port, const QByteArray &target) {
     return QByteArray(4, '\0') + be16(port) + target;
 }
 
+// An answer for a Cast device listening on `port`; without an A record the
+// device is at the sender's address, 127.0.0.1.
+inline QByteArray castDeviceAnswer(quint16 port, const QByteArray &name, const QByteArray &model) {
+    return dnsAnswer({castPtr(name),
+                      dnsRecord(castInstance(name), 16, txtData({"fn=" + name, "md=" + model})),
+                      dnsRecord(castInstance(name), 33, srvData(port, dnsName({"tv", "local"})))});
+}
+
 } // namespace wordlark::test

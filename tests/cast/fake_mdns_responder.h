@@ -3,10 +3,19 @@
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QObject>
 #include <QUdpSocket>
 
 namespace wordlark::test {
+
+// The machine's loopback interface, the only one tests ask on.
+inline QNetworkInterface loopbackInterface() {
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces())
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return interface;
+    qFatal("no loopback interface");
+}
 
 // Stands in for the devices that answer mDNS questions, on 127.0.0.1 only:
 // every question is answered with the datagrams queued for its round (the last

@@ -18,21 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QNetworkInterface loopbackInterface() {
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces())
-        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
-            return interface;
-    qFatal("no loopback interface");
-}
-
-// An answer for a device on the fake's port; without an A record the device is
-// at the sender's address, 127.0.0.1.
-QByteArray answerFor(const FakeCastDevice &device, const QByteArray &name, const QByteArray &model) {
-    return dnsAnswer({castPtr(name),
-                      dnsRecord(castInstance(name), 16, txtData({"fn=" + name, "md=" + model})),
-                      dnsRecord(castInstance(name), 33, srvData(device.port(), dnsName({"tv", "local"})))});
-}
-
 QString failureOf(QCoro::Task<> task) {
     try {
         runTask(std::move(task));
@@ -47,8 +32,8 @@ public:
     Fixture() {
         living.listen();
         kitchen.listen();
-        responder.rounds = {{answerFor(living, "Living Room", "Chromecast Ultra"),
-                             answerFor(kitchen, "Kitchen", "Nest Hub")}};
+        responder.rounds = {{castDeviceAnswer(living.port(), "Living Room", "Chromecast Ultra"),
+                             castDeviceAnswer(kitchen.port(), "Kitchen", "Nest Hub")}};
         CasterOptions options;
         options.discovery.bindAddress = QHostAddress::LocalHost;
         options.discovery.group = QHostAddress::LocalHost;

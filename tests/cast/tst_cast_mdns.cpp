@@ -25,13 +25,6 @@ QByteArray fixture(const QString &name) {
     return test::readFixture(QStringLiteral(CAST_TEST_DATA), name);
 }
 
-QNetworkInterface loopbackInterface() {
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces())
-        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
-            return interface;
-    qFatal("no loopback interface");
-}
-
 QNetworkAddressEntry entry(const QString &ip) {
     QNetworkAddressEntry e;
     e.setIp(QHostAddress(ip));

@@ -18,6 +18,7 @@
 #include "net/ui/game_card.h"
 #include "net/ui/join_dialog.h"
 #include "net/ui/people_dialog.h"
+#include "testsupport/dialog_autopilot.h"
 #include "testsupport/relay_process.h"
 #include "testsupport/run_task.h"
 #include "testsupport/sample_crossword.h"
@@ -49,31 +50,6 @@ quint16 freeUdpPort() {
     socket.bind(QHostAddress::LocalHost, 0);
     return socket.localPort();
 }
-
-// Answers the dialogs that open, one after another, while a test waits. The
-// answers run outside the timer's own call, so an answer that opens a dialog
-// of its own does not keep the next one from being answered.
-class Autopilot : public QObject {
-public:
-    using Handler = std::function<void(QDialog *)>;
-    explicit Autopilot(Handler handler) : m_handler(std::move(handler)) {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            QTimer::singleShot(0, this, [this, dialog = QPointer<QDialog>(dialog)] {
-                if (dialog && dialog->isVisible())
-                    m_handler(dialog);
-            });
-        });
-        m_timer.start();
-    }
-
-private:
-    Handler m_handler;
-    QTimer m_timer;
-};
 
 QPushButton *buttonOf(QWidget *dialog, const QString &text) {
     for (QPushButton *b : dialog->findChildren<QPushButton *>()) {

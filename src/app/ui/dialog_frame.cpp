@@ -47,12 +47,12 @@ DialogFrame::DialogFrame(QWidget *parent, const QString &title, const QIcon &ico
         column->addSpacing(14);
     }
     if (!title.isEmpty()) {
-        auto *heading = new PlainLabel(title, this);
-        heading->setProperty("role", QStringLiteral("title"));
-        heading->setFont(uiFont(22, QFont::DemiBold));
-        heading->setAlignment(titleAlignment);
-        heading->setWordWrap(true);
-        column->addWidget(heading);
+        m_heading = new PlainLabel(title, this);
+        m_heading->setProperty("role", QStringLiteral("title"));
+        m_heading->setFont(uiFont(22, QFont::DemiBold));
+        m_heading->setAlignment(titleAlignment);
+        m_heading->setWordWrap(true);
+        column->addWidget(m_heading);
         column->addSpacing(14);
     }
 
@@ -89,6 +89,16 @@ QPushButton *DialogFrame::addAction(const QString &label, ActionKind kind, std::
     connect(button, &QPushButton::clicked, this, std::move(action));
     m_actions->addWidget(button);
     return button;
+}
+
+void DialogFrame::setTitle(const QString &title) {
+    setPlainWindowTitle(this, title);
+    if (m_heading)
+        m_heading->setText(title);
+}
+
+QString DialogFrame::title() const {
+    return m_heading ? m_heading->text() : windowTitle();
 }
 
 void DialogFrame::setDismissible(bool dismissible) {

@@ -35,6 +35,10 @@ public:
     // Adds a button to the row that runs `action` and leaves the dialog open.
     QPushButton *addAction(const QString &label, ActionKind kind, std::function<void()> action);
 
+    // Changes the heading (and the window title) of a dialog made with a title.
+    void setTitle(const QString &title);
+    QString title() const;
+
     // Whether Escape closes the dialog with nothing (it does by default).
     void setDismissible(bool dismissible);
 
@@ -42,6 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QLabel *m_heading = nullptr;
     QVBoxLayout *m_content;
     QHBoxLayout *m_actions;
     bool m_dismissible = true;

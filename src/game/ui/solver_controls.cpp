@@ -101,6 +101,13 @@ HeaderIcon::HeaderIcon(char16_t glyph, const QString &tooltip, QWidget *parent)
     setAttribute(Qt::WA_Hover);
 }
 
+void HeaderIcon::setGlyph(char16_t glyph, const QString &tooltip) {
+    m_glyph = glyph;
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    update();
+}
+
 void HeaderIcon::setCount(std::optional<int> count) {
     m_count = count;
     update();

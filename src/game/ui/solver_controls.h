@@ -39,6 +39,9 @@ class HeaderIcon : public QToolButton {
 public:
     HeaderIcon(char16_t glyph, const QString &tooltip, QWidget *parent = nullptr);
 
+    void setGlyph(char16_t glyph, const QString &tooltip);
+    char16_t glyph() const { return m_glyph; }
+
     // No count: no badge.
     void setCount(std::optional<int> count);
     std::optional<int> count() const { return m_count; }

@@ -23,6 +23,8 @@ constexpr char16_t kListBulleted = 0xe241;
 constexpr char16_t kMoreVert = 0xe5d4;
 constexpr char16_t kInfoOutline = 0xe88f;
 constexpr char16_t kGroup = 0xe7ef;
+constexpr char16_t kCast = 0xe307;
+constexpr char16_t kCastConnected = 0xe308;
 
 QString scopeName(Scope scope) {
     switch (scope) {
@@ -42,6 +44,7 @@ SolverHeader::SolverHeader(bool compact, QWidget *parent)
     : QWidget(parent), m_compact(compact),
       m_back(new HeaderIcon(icons::kArrowBack, QStringLiteral("Back to library"), this)),
       m_title(new ElidedText(1, this)), m_subtitle(new ElidedText(1, this)),
+      m_tv(new HeaderIcon(kCast, QStringLiteral("Show on a TV"), this)),
       m_players(new HeaderIcon(kGroup, QStringLiteral("Players"), this)) {
     setObjectName(compact ? QStringLiteral("compactHeader") : QStringLiteral("wideHeader"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -51,6 +54,8 @@ SolverHeader::SolverHeader(bool compact, QWidget *parent)
     connect(m_back, &QToolButton::clicked, this, &SolverHeader::back);
     m_players->setObjectName(QStringLiteral("playersButton"));
     connect(m_players, &QToolButton::clicked, this, &SolverHeader::players);
+    m_tv->setObjectName(QStringLiteral("tvButton"));
+    connect(m_tv, &QToolButton::clicked, this, &SolverHeader::tv);
     row->addWidget(m_back);
     if (!compact) {
         row->addSpacing(2);
@@ -85,6 +90,7 @@ SolverHeader::SolverHeader(bool compact, QWidget *parent)
         m_reveal->setPopupMode(QToolButton::InstantPopup);
         row->addWidget(m_check);
         row->addWidget(m_reveal);
+        row->addWidget(m_tv);
         row->addWidget(m_players);
         auto *info = new HeaderIcon(kInfoOutline, QStringLiteral("Puzzle info"), this);
         auto *help =
@@ -100,6 +106,7 @@ SolverHeader::SolverHeader(bool compact, QWidget *parent)
         m_clues = new HeaderIcon(kListBulleted, QStringLiteral("Clues"), this);
         connect(m_clues, &QToolButton::clicked, this, &SolverHeader::clues);
         row->addWidget(m_clues);
+        row->addWidget(m_tv);
         row->addWidget(m_players);
         auto *more = new HeaderIcon(kMoreVert, QStringLiteral("More"), this);
         m_more = new QMenu(more);
@@ -185,6 +192,14 @@ void SolverHeader::setAssists(bool on) {
 void SolverHeader::setPlayers(int count, bool shared) {
     m_players->setCount(count);
     m_players->setHighlighted(shared);
+}
+
+void SolverHeader::setTv(bool offered, bool casting) {
+    m_tv->setVisible(offered);
+    if (casting)
+        m_tv->setGlyph(kCastConnected, QStringLiteral("Casting"));
+    else
+        m_tv->setGlyph(kCast, QStringLiteral("Show on a TV"));
 }
 
 void SolverHeader::paintEvent(QPaintEvent *) {

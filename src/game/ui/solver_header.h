@@ -34,6 +34,8 @@ public:
     void setAssists(bool on);
     // The Players button's badge: everyone in the game, green while shared.
     void setPlayers(int count, bool shared);
+    // The TV button: hidden for a joined game, showing whether a TV is cast to.
+    void setTv(bool offered, bool casting);
 
     QString title() const;
     QString subtitle() const;
@@ -45,6 +47,7 @@ public:
     HeaderIcon *backButton() const { return m_back; }
     HeaderIcon *cluesButton() const { return m_clues; }
     HeaderIcon *playersButton() const { return m_players; }
+    HeaderIcon *tvButton() const { return m_tv; }
 
 signals:
     void back();
@@ -54,6 +57,7 @@ signals:
     void settings();
     void clues();
     void players();
+    void tv();
     // A menu closed (after its action, if any).
     void menuClosed();
 
@@ -75,6 +79,7 @@ private:
     HeaderIcon *m_check = nullptr;
     HeaderIcon *m_reveal = nullptr;
     HeaderIcon *m_clues = nullptr;
+    HeaderIcon *m_tv;
     HeaderIcon *m_players;
     QMenu *m_more = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "app/ui/page_keys.h"
 #include "app/ui/theme.h"
 #include "base/errors.h"
+#include "cast/ui/cast_dialog.h"
 #include "game/format_time.h"
 #include "game/solver_keys.h"
 #include "game/solver_texts.h"
@@ -27,6 +28,7 @@
 #include "net/shown_names.h"
 #include "net/solver_sharing.h"
 #include "net/ui/people_dialog.h"
+#include "net/wire.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -76,6 +78,7 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
         return confirm(question.title, question.message, question.confirmLabel);
     };
     m_sharing = new SolverSharing(settings, theGame, std::move(sharingOptions), this);
+    m_tv = new TvSharing(settings, *m_sharing, m_options.makeCaster, this);
 
     m_wideHeader = new SolverHeader(false, this);
     m_compactHeader = new SolverHeader(true, this);
@@ -125,6 +128,7 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
                 navigator->maybePop();
         });
         connect(header, &SolverHeader::players, this, &SolverPage::showPeople);
+        connect(header, &SolverHeader::tv, this, &SolverPage::showCast);
         connect(header, &SolverHeader::assist, this, &SolverPage::assist);
         connect(header, &SolverHeader::info, this, &SolverPage::showInfo);
         connect(header, &SolverHeader::help, this, &SolverPage::showHelp);
@@ -191,6 +195,8 @@ SolverPage::SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &sett
     connect(m_sharing, &SolverSharing::notice, this, &SolverPage::toast);
     connect(m_sharing, &SolverSharing::keepAliveChanged, this, &SolverPage::keepAliveChanged);
     connect(this, &SolverPage::settingsChanged, m_sharing, &SolverSharing::applySettings);
+    connect(m_tv, &TvSharing::changed, this, &SolverPage::sharingChanged);
+    connect(m_tv, &TvSharing::notice, this, &SolverPage::toast);
 
     orderTabs();
     m_state->start();
@@ -213,6 +219,8 @@ void SolverPage::close() {
     delete m_keys;
     m_keys = nullptr;
     emit closing();
+    // The TV goes first, quietly: no "Casting stopped." for a page that closes.
+    m_tv->close();
     m_sharing->close();
     m_state->close();
 }
@@ -378,7 +386,9 @@ void SolverPage::adoptSession(std::unique_ptr<ClientSession> session) {
 void SolverPage::sharingChanged() {
     if (m_closed)
         return;
-    setSharing(m_sharing->status(), m_sharing->remote());
+    SharingStatus status = m_sharing->status();
+    status.tvName = m_tv->tvName();
+    setSharing(status, m_sharing->remote());
 }
 
 void SolverPage::keepAliveChanged() {
@@ -430,8 +440,10 @@ void SolverPage::updateHeaders() {
     m_compactHeader->setSubtitle(
         compactStatusLine(solver_texts::progress(game.progress(), game.solved()), timeText(), sharing));
     m_compactHeader->setAssists(assists);
-    for (SolverHeader *header : {m_wideHeader, m_compactHeader})
+    for (SolverHeader *header : {m_wideHeader, m_compactHeader}) {
         header->setPlayers(playersBadgeCount(sharing), sharing.inSharedGame());
+        header->setTv(!sharing.isClient(), sharing.tvName.has_value());
+    }
 }
 
 void SolverPage::_scrollToCurrent() {
@@ -575,6 +587,26 @@ void SolverPage::showPeople() {
     if (leave)
         m_sharing->leave();
     refocus();
+}
+
+void SolverPage::showCast() {
+    if (m_closed || m_sharing->client())
+        return;
+    const Settings &settings = m_state->settings();
+    CastDialog::Options options;
+    options.view = settings.castView;
+    options.streamerMode = settings.streamerMode;
+    options.tvPageUrl = tvPageUrl();
+    // The page, and with it the TV, outlives its dialogs.
+    TvSharing *tv = m_tv;
+    options.getCode = [tv] { return tv->codeForScreen(); };
+    options.pick = [tv](CastTarget target) { return tv->connectTo(std::move(target)); };
+    options.changeView = [tv](QString view) { tv->changeView(std::move(view)); };
+    options.stop = [tv] { tv->disconnectTv(); };
+    const QPointer<SolverPage> alive(this);
+    CastDialog::ask(this, m_tv->caster(), std::move(options));
+    if (alive)
+        refocus();
 }
 
 void SolverPage::_solved() {

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/ui/navigator.h"
 #include "base/clock.h"
+#include "cast/tv_sharing.h"
 #include "game/remote_view.h"
 #include "game/sharing_status.h"
 #include "game/solver_state.h"
@@ -50,6 +51,8 @@ public:
         QString progressFolder = Settings::progressFolder();
         // Where hosting listens and announces.
         HostEnvironment host = hostEnvironmentFromOverrides();
+        // Makes the TV caster at first use; unset, the desktop caster.
+        TvSharing::CasterFactory makeCaster;
     };
 
     SolverPage(const Entry &entry, const PuzFile &puzzle, Settings &settings, Options options,
@@ -64,6 +67,7 @@ public:
     // The page's shared game and where its other players are.
     void setSharing(const SharingStatus &status, const RemoteView &remote);
     SolverSharing &sharing() { return *m_sharing; }
+    TvSharing &tv() { return *m_tv; }
     // A game joined from another player; right after making the page, before
     // it is shown (a page that runs a game hosts nothing at its first frame).
     void adoptSession(std::unique_ptr<ClientSession> session);
@@ -78,6 +82,7 @@ public:
     void showHelp();
     void showInfo();
     void showPeople();
+    void showCast();
     void setDrawerOpen(bool open);
     void toggleCluePanel();
 
@@ -137,6 +142,7 @@ private:
     bool m_shownOnce = false;
     SolverSharing *m_sharing;
     bool m_askingRebus = false; // a second quick Escape opens no second dialog
+    TvSharing *m_tv;
 
     SolverHeader *m_wideHeader;
     SolverHeader *m_compactHeader;

@@ -19,13 +19,6 @@ constexpr char16_t kPublic = 0xe80b;
 constexpr char16_t kWifi = 0xe63e;
 constexpr char16_t kContentCopy = 0xe14d;
 
-QString spaced(const QString &code) {
-    QStringList characters;
-    for (const QChar c : code)
-        characters.append(QString(c));
-    return characters.join(u' ');
-}
-
 } // namespace
 
 CodeCard::CodeCard(HostSession &host, bool hide, QWidget *parent)
@@ -135,10 +128,8 @@ void CodeCard::refresh() {
     const QString code = m_host->code();
     if (!required)
         m_code->setText(QStringLiteral("Open to your network"));
-    else if (m_hide && !m_peeking)
-        m_code->setText(spaced(QString(code.size(), QChar(0x2022))));
     else
-        m_code->setText(spaced(code));
+        m_code->setText(spacedCode(code, m_hide && !m_peeking));
     m_code->setFont(uiFont(required ? 30 : 20, QFont::Bold));
     m_link->setVisible(global);
     m_link->setText(m_linkCopied ? QStringLiteral("Link copied") : QStringLiteral("Copy link"));
