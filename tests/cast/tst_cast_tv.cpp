@@ -173,8 +173,9 @@ private slots:
         QVERIFY2(host, "casting while solving alone started no host");
         QVERIFY(!host->global() && !host->lan());
         QVERIFY2(host->roomCode(), "the TV-only host has no room on the relay");
+        // The device reads what was sent in its own time.
+        QTRY_COMPARE_WITH_TIMEOUT(appMessages(f.living).size(), 1, 5000);
         const QList<Json> sent = appMessages(f.living);
-        QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromStdString(sent.at(0).dump()),
                  QString::fromStdString(watchMessage(*host->roomCode(), f.relay->url(), "party").dump()));
         // The header names the TV and says nothing of hosting.
@@ -223,7 +224,7 @@ private slots:
         HostSession *host = f.page->sharing().host();
         QVERIFY(f.castToFirstTv());
         QCOMPARE(f.page->sharing().host(), host);
-        QCOMPARE(appMessages(f.living).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(appMessages(f.living).size(), 1, 5000);
         QCOMPARE(QString::fromStdString(appMessages(f.living).at(0).dump()),
                  QString::fromStdString(watchMessage(host->code(), f.relay->url(), "party").dump()));
         QVERIFY(f.page->header()->subtitle().startsWith(
@@ -260,7 +261,7 @@ private slots:
     void switchingTheModeSendsTheTvTheNewGame() {
         TvFixture f;
         QVERIFY(f.castToFirstTv());
-        QCOMPARE(appMessages(f.living).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(appMessages(f.living).size(), 1, 5000);
         runTask(f.page->sharing().setMode(QStringLiteral("global")));
         HostSession *host = f.page->sharing().host();
         QVERIFY2(host && host->global(), "no Global game after the switch");
@@ -283,7 +284,6 @@ private slots:
     void closingThePageWhileCastingSaysNothing() {
         TvFixture f;
         QVERIFY(f.castToFirstTv());
-        const QPointer<SolverPage> page = f.page;
         f.app->navigator()->pop();
         QTRY_VERIFY(!f.living.received(kReceiverNamespace, QStringLiteral("STOP")).isEmpty());
         QTest::qWait(100);
