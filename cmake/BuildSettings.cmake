@@ -6,10 +6,11 @@ set(WORDLARK_SITE_URL "https://wordlark.example" CACHE STRING "Base address of t
 set(WORDLARK_RELAY_URL "wss://relay.wordlark.example" CACHE STRING "Address of the relay server")
 set(WORDLARK_TV_PAGE_URL "" CACHE STRING "Address of the TV page (empty: the page the relay serves at /tv)")
 set(WORDLARK_SUPPORT_MAIL "support@wordlark.example" CACHE STRING "Mail address for problem reports")
-set(WORDLARK_SUPPORT_SUBJECT "WORDLARK problem report" CACHE STRING "Subject of problem reports")
+set(WORDLARK_SUPPORT_SUBJECT "WORDLARK: a problem to report" CACHE STRING "Subject of problem reports")
 set(WORDLARK_PATREON_URL "https://patreon.example/wordlark" CACHE STRING "The maker's Patreon page")
 set(WORDLARK_KOFI_URL "https://ko-fi.example/wordlark" CACHE STRING "The maker's Ko-fi page")
 set(WORDLARK_STORE_PAGE_URL "https://store.wordlark.example/app" CACHE STRING "The store listing of this build")
+set(WORDLARK_STORE_APP_ID "com.wordlark.example" CACHE STRING "This build's id in its store: Google Play package, Microsoft Store product id or Steam app id")
 set(WORDLARK_CAST_APP_ID "5EA1C0DE" CACHE STRING "Cast receiver application id (8 hexadecimal digits)")
 set(WORDLARK_MAKER_NAME "The WORDLARK makers" CACHE STRING "The maker's name")
 # The independent constructor of the built-in catalog; the feed lives on the

@@ -17,6 +17,9 @@ public:
     static QList<LicenseNotice> notices();
 };
 
+// The licences of WORDLARK itself and of the libraries and fonts built into it.
+QList<LicenseNotice> bundledNotices();
+
 // Registers the notice of the word list behind the player-name filter.
 void registerNameFilterNotice();
 

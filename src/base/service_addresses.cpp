@@ -3,7 +3,6 @@
 #include "wordlark/build_settings.h"
 
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace wordlark::services {
 
@@ -62,13 +61,10 @@ QString supportMail() {
     return QString::fromUtf8(build::kSupportMail);
 }
 QString problemReportUrl() {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), QString::fromUtf8(build::kSupportSubject));
-    QUrl url;
-    url.setScheme(QStringLiteral("mailto"));
-    url.setPath(supportMail());
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
+    // Every character of the subject outside the unreserved set is escaped, its
+    // colon and spaces included, so every mail program reads it the same way.
+    return QStringLiteral("mailto:") + supportMail() + QStringLiteral("?subject=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(build::kSupportSubject)));
 }
 QString patreonUrl() {
     return QString::fromUtf8(build::kPatreonUrl);
@@ -78,6 +74,9 @@ QString kofiUrl() {
 }
 QString storePageUrl() {
     return QString::fromUtf8(build::kStorePageUrl);
+}
+QString storeAppId() {
+    return QString::fromUtf8(build::kStoreAppId);
 }
 QString castAppId() {
     return QString::fromUtf8(build::kCastAppId);

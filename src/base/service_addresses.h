@@ -24,8 +24,9 @@ QString supportMail();
 QString problemReportUrl();
 QString patreonUrl();
 QString kofiUrl();
-QString storePageUrl();
-QString castAppId(); // Cast receiver application id
+QString storePageUrl(); // this build's page in its store
+QString storeAppId();   // this build's id in its store
+QString castAppId();    // Cast receiver application id
 QString makerName();
 
 } // namespace wordlark::services

@@ -1,0 +1,10 @@
+#include "app/purchase_service.h"
+
+namespace wordlark {
+
+PurchaseService *platformPurchaseService() {
+    // Google Play Billing exists only on the phone; no desktop build sells in the application.
+    return nullptr;
+}
+
+} // namespace wordlark
