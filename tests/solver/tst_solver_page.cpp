@@ -588,6 +588,7 @@ void TestSolverPage::tabReachesEveryAction_data() {
                           << QStringList{"Back to library",
                                          "Check",
                                          "Reveal",
+                                         "Show on a TV",
                                          "Players",
                                          "Puzzle info",
                                          "How to play: clues, Pencil and Rebus",
@@ -603,9 +604,9 @@ void TestSolverPage::tabReachesEveryAction_data() {
                                          "Fit puzzle to window"};
     QTest::newRow("compact")
         << QSize(420, 800)
-        << QStringList{
-               "Back to library", "Clues",           "Players", "More",     "Previous clue (Shift+Tab)",
-               "Pencil",          "Next clue (Tab)", "Zoom in", "Zoom out", "Fit puzzle to window"};
+        << QStringList{"Back to library",           "Clues",  "Show on a TV",    "Players", "More",
+                       "Previous clue (Shift+Tab)", "Pencil", "Next clue (Tab)", "Zoom in", "Zoom out",
+                       "Fit puzzle to window"};
 }
 
 void TestSolverPage::tabReachesEveryAction() {
