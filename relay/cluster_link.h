@@ -44,8 +44,27 @@ public:
     // This instance's name: 5 of a–z and 0–9, new on every start.
     virtual QByteArray instance() const = 0;
 
+    // A network whose joins with unknown room codes are counted, and how
+    // many of those it may have per minute before its joins are slowed.
+    struct CountedNetwork {
+        QString key;
+        int limit = 0;
+    };
+
     // Counts a new connection from `client` against the per-minute limit.
     virtual void allowConnection(const QString &client, std::function<void(bool)> done) = 0;
+    // Counts a connection of `client` open here against `limit` open at once
+    // on every instance. Once `done` hears true the connection counts until
+    // releaseConnection(); it hears true too when Redis cannot be asked.
+    virtual void claimConnection(const QString &client, int limit, std::function<void(bool)> done) = 0;
+    virtual void releaseConnection(const QString &client) = 0;
+    // Takes the turn of a join from `networks`: how long it waits, counted on
+    // every instance; -1 when that would be longer than `longestMs`; none
+    // when Redis cannot be asked.
+    virtual void joinTurn(const QList<CountedNetwork> &networks, qint64 spacingMs, qint64 longestMs,
+                          std::function<void(std::optional<qint64>)> done) = 0;
+    // A join from `networks` named no open room.
+    virtual void joinMissed(const QList<CountedNetwork> &networks) = 0;
     // Reserves `code` for a room opened by `client`, checking the client's
     // open rooms and rooms per minute.
     virtual void reserveRoom(const QString &code, const QByteArray &tokenHash, const QString &client,

@@ -85,6 +85,61 @@ void RedisClusterLink::allowConnection(const QString &client, std::function<void
            });
 }
 
+void RedisClusterLink::claimConnection(const QString &client, int limit, std::function<void(bool)> done) {
+    // Counted here at once, so that a heartbeat written before the answer
+    // counts it as Redis does.
+    ++m_openByClient[client];
+    m_closedClients.remove(client);
+    script(redis_scripts::kClaimConnection, {directoryKey("open", client)},
+           {m_instance, QByteArray::number(limit), QByteArray::number(instanceTtlMs())},
+           [this, client, done = std::move(done)](const RedisReply &reply) {
+               // Without Redis only this instance's own count holds.
+               const bool allowed = reply.kind != RedisReply::Kind::Integer || reply.integer == 1;
+               if (!allowed)
+                   forgetConnection(client);
+               done(allowed);
+           });
+}
+
+void RedisClusterLink::releaseConnection(const QString &client) {
+    forgetConnection(client);
+    script(redis_scripts::kReleaseConnection, {directoryKey("open", client)}, {m_instance});
+}
+
+void RedisClusterLink::forgetConnection(const QString &client) {
+    const auto found = m_openByClient.find(client);
+    if (found == m_openByClient.end() || --found.value() > 0)
+        return;
+    m_openByClient.erase(found);
+    m_closedClients.insert(client);
+}
+
+void RedisClusterLink::joinTurn(const QList<CountedNetwork> &networks, qint64 spacingMs, qint64 longestMs,
+                                std::function<void(std::optional<qint64>)> done) {
+    QByteArrayList keys;
+    QByteArrayList arguments{now(), QByteArray::number(kLimitWindowMs), QByteArray::number(spacingMs),
+                             QByteArray::number(longestMs)};
+    for (const CountedNetwork &network : networks) {
+        keys << directoryKey("misses", network.key);
+        arguments << QByteArray::number(network.limit);
+    }
+    for (const CountedNetwork &network : networks)
+        keys << directoryKey("turn", network.key);
+    script(redis_scripts::kJoinTurn, keys, arguments, [done = std::move(done)](const RedisReply &reply) {
+        done(reply.kind == RedisReply::Kind::Integer ? std::optional<qint64>(reply.integer) : std::nullopt);
+    });
+}
+
+void RedisClusterLink::joinMissed(const QList<CountedNetwork> &networks) {
+    QByteArrayList keys;
+    QByteArrayList arguments{now(), QByteArray::number(kLimitWindowMs), eventName()};
+    for (const CountedNetwork &network : networks) {
+        keys << directoryKey("misses", network.key);
+        arguments << QByteArray::number(network.limit);
+    }
+    script(redis_scripts::kJoinMissed, keys, arguments);
+}
+
 void RedisClusterLink::reserveRoom(const QString &code, const QByteArray &tokenHash, const QString &client,
                                    std::function<void(Reservation)> done) {
     const QByteArray entry = m_instance + ' ' + tokenHash + ' ' + client.toUtf8();
@@ -178,16 +233,22 @@ void RedisClusterLink::send(const QByteArray &instance, const ClusterMessage &me
 void RedisClusterLink::heartbeat(const QList<OwnedRoom> &owned, const QSet<QByteArray> &watched,
                                  std::function<void(const QSet<QByteArray> &gone)> done) {
     QByteArrayList arguments{QByteArray::number(instanceTtlMs()), QByteArray::number(roomTtlMs()), now(),
-                             QByteArray::number(owned.size())};
+                             m_instance, QByteArray::number(owned.size())};
     for (const OwnedRoom &room : owned)
         arguments << room.code.toUtf8() << room.client.toUtf8();
+    arguments << QByteArray::number(m_openByClient.size() + m_closedClients.size());
+    for (auto it = m_openByClient.cbegin(); it != m_openByClient.cend(); ++it)
+        arguments << it.key().toUtf8() << QByteArray::number(it.value());
+    for (const QString &client : std::as_const(m_closedClients))
+        arguments << client.toUtf8() << "0";
     for (const QByteArray &instance : watched)
         arguments << instance;
     script(redis_scripts::kHeartbeat,
            {directoryKey("instance", QString::fromLatin1(m_instance)), "wordlark:rooms"}, arguments,
-           [this, done = std::move(done)](const RedisReply &reply) {
+           [this, closed = m_closedClients, done = std::move(done)](const RedisReply &reply) {
                QSet<QByteArray> gone;
                if (reply.kind == RedisReply::Kind::Array && !reply.elements.empty()) {
+                   m_closedClients -= closed;
                    m_directorySize = reply.elements[0].integer;
                    for (size_t i = 1; i < reply.elements.size(); ++i)
                        gone.insert(reply.elements[i].text);

@@ -18,6 +18,11 @@ public:
 
     QByteArray instance() const override { return m_instance; }
     void allowConnection(const QString &client, std::function<void(bool)> done) override;
+    void claimConnection(const QString &client, int limit, std::function<void(bool)> done) override;
+    void releaseConnection(const QString &client) override;
+    void joinTurn(const QList<CountedNetwork> &networks, qint64 spacingMs, qint64 longestMs,
+                  std::function<void(std::optional<qint64>)> done) override;
+    void joinMissed(const QList<CountedNetwork> &networks) override;
     void reserveRoom(const QString &code, const QByteArray &tokenHash, const QString &client,
                      std::function<void(Reservation)> done) override;
     void findRoom(const QString &code, std::function<void(std::optional<DirectoryRoom>)> done) override;
@@ -42,6 +47,7 @@ private:
     QByteArray eventName();
     void script(const char *text, const QByteArrayList &keys, const QByteArrayList &arguments,
                 RedisClient::Callback done = {});
+    void forgetConnection(const QString &client);
 
     const RelayOptions &m_options;
     const Clock &m_clock;
@@ -49,6 +55,10 @@ private:
     RedisClient m_commands;
     RedisClient m_bus;
     quint64 m_events = 0;
+    // Connections open here by client, as every heartbeat tells Redis, and
+    // clients whose last connection here closed since the last one.
+    QHash<QString, int> m_openByClient;
+    QSet<QString> m_closedClients;
     qint64 m_directorySize = 0;
 };
 

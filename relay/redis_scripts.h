@@ -8,6 +8,10 @@
 //   rooms            sorted set code -> expiry (the directory's size)
 //   rooms-of:CLIENT  sorted set code -> expiry (rooms open per client)
 //   rate:KIND:CLIENT sorted set of events of the last window
+//   open:CLIENT      hash instance -> connections of the client open there
+//   misses:NETWORK   sorted set of its joins with unknown codes, the latest
+//                    `limit` of the last window
+//   turn:NETWORK     when the next join of a slowed network may go
 // Times are milliseconds since the epoch, from the instance's clock.
 //
 // Scripts reach keys named inside values (an owner's instance key), so they
@@ -74,17 +78,22 @@ redis.call('ZREM', KEYS[4], ARGV[2])
 return 1
 )lua";
 
-// KEYS: this instance, rooms. ARGV: instance ttl, room ttl, now, number of
-// rooms n, n pairs of code and client, then the instances watched.
+// KEYS: this instance, rooms. ARGV: instance ttl, room ttl, now, instance
+// name, number of rooms n, n pairs of code and client, number of clients m,
+// m pairs of client and its connections open here (0: none any more), then
+// the instances watched.
 // The directory's size, then the watched instances that are gone.
+// Connection counts are written whole, so a count a lost release left too
+// high, or one a restarted Redis forgot, is right again at the next beat.
 inline constexpr char kHeartbeat[] = R"lua(
 local ttl = tonumber(ARGV[2])
 local now = tonumber(ARGV[3])
+local instance = ARGV[4]
 redis.call('SET', KEYS[1], '1', 'PX', ARGV[1])
-local n = tonumber(ARGV[4])
+local n = tonumber(ARGV[5])
 for i = 0, n - 1 do
-  local code = ARGV[5 + 2 * i]
-  local client = ARGV[6 + 2 * i]
+  local code = ARGV[6 + 2 * i]
+  local client = ARGV[7 + 2 * i]
   redis.call('PEXPIRE', 'wordlark:room:' .. code, ttl)
   redis.call('PEXPIRE', 'wordlark:members:' .. code, ttl)
   redis.call('ZADD', 'wordlark:rooms-of:' .. client, now + ttl, code)
@@ -92,13 +101,89 @@ for i = 0, n - 1 do
   redis.call('ZADD', KEYS[2], now + ttl, code)
 end
 redis.call('ZREMRANGEBYSCORE', KEYS[2], '-inf', now)
+local first = 7 + 2 * n
+local m = tonumber(ARGV[first - 1])
+for i = 0, m - 1 do
+  local key = 'wordlark:open:' .. ARGV[first + 2 * i]
+  local count = tonumber(ARGV[first + 2 * i + 1])
+  if count > 0 then
+    redis.call('HSET', key, instance, count)
+    redis.call('PEXPIRE', key, ARGV[1])
+  else
+    redis.call('HDEL', key, instance)
+  end
+end
 local result = {redis.call('ZCARD', KEYS[2])}
-for i = 5 + 2 * n, #ARGV do
+for i = first + 2 * m, #ARGV do
   if redis.call('EXISTS', 'wordlark:instance:' .. ARGV[i]) == 0 then
     table.insert(result, ARGV[i])
   end
 end
 return result
+)lua";
+
+// KEYS: open connections of the client. ARGV: this instance, limit, ttl.
+// 1, with the connection counted, when the client's connections on every
+// live instance are below the limit. Counts of instances that stopped
+// beating (killed ones) are dropped on the way.
+inline constexpr char kClaimConnection[] = R"lua(
+local counts = redis.call('HGETALL', KEYS[1])
+local total = 0
+for i = 1, #counts, 2 do
+  local instance = counts[i]
+  if instance ~= ARGV[1] and redis.call('EXISTS', 'wordlark:instance:' .. instance) == 0 then
+    redis.call('HDEL', KEYS[1], instance)
+  else
+    total = total + tonumber(counts[i + 1])
+  end
+end
+if total >= tonumber(ARGV[2]) then return 0 end
+redis.call('HINCRBY', KEYS[1], ARGV[1], 1)
+redis.call('PEXPIRE', KEYS[1], ARGV[3])
+return 1
+)lua";
+
+// KEYS: open connections of the client. ARGV: this instance.
+inline constexpr char kReleaseConnection[] = R"lua(
+if redis.call('HINCRBY', KEYS[1], ARGV[1], -1) <= 0 then redis.call('HDEL', KEYS[1], ARGV[1]) end
+return 1
+)lua";
+
+// KEYS: misses of n networks, then their turns. ARGV: now, window, spacing,
+// longest wait, then the n limits. The wait before the join may go, that
+// turn taken by every network past its limit; -1 when the wait would be
+// longer than allowed.
+inline constexpr char kJoinTurn[] = R"lua(
+local n = #KEYS / 2
+local now = tonumber(ARGV[1])
+local at = now
+local slowed = {}
+for i = 1, n do
+  redis.call('ZREMRANGEBYSCORE', KEYS[i], '-inf', now - tonumber(ARGV[2]))
+  if redis.call('ZCARD', KEYS[i]) >= tonumber(ARGV[4 + i]) then
+    table.insert(slowed, KEYS[n + i])
+    local due = tonumber(redis.call('GET', KEYS[n + i]) or now)
+    if due > at then at = due end
+  end
+end
+if #slowed == 0 then return 0 end
+if at - now > tonumber(ARGV[4]) then return -1 end
+local following = at + tonumber(ARGV[3])
+for _, key in ipairs(slowed) do
+  redis.call('SET', key, following, 'PX', following - now)
+end
+return at - now
+)lua";
+
+// KEYS: misses of the networks. ARGV: now, window, unique event name, then
+// the limit of each network.
+inline constexpr char kJoinMissed[] = R"lua(
+for i = 1, #KEYS do
+  redis.call('ZADD', KEYS[i], tonumber(ARGV[1]), ARGV[3])
+  redis.call('ZREMRANGEBYRANK', KEYS[i], 0, -(tonumber(ARGV[3 + i]) + 1))
+  redis.call('PEXPIRE', KEYS[i], ARGV[2])
+end
+return 1
 )lua";
 
 } // namespace wordlark::redis_scripts

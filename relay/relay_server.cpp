@@ -48,8 +48,8 @@ std::optional<QSslKey> readKey(const QString &path) {
 
 RelayServer::RelayServer(RelayOptions options, const Clock &clock, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_clock(clock),
-      m_connectionLimit(clock, m_options.connectionsPerMinute), m_joinGuard(m_options, clock),
-      m_cluster(clusterLink(m_options, clock)), m_hub(m_options, clock, m_metrics, m_cluster.get()) {
+      m_connectionLimit(clock, m_options.connectionsPerMinute), m_cluster(clusterLink(m_options, clock)),
+      m_joinGuard(m_options, clock, m_cluster.get()), m_hub(m_options, clock, m_metrics, m_cluster.get()) {
     connect(&m_sweep, &QTimer::timeout, this, &RelayServer::sweep);
     m_stopDeadline.setSingleShot(true);
     connect(&m_stopDeadline, &QTimer::timeout, this, [this] {
@@ -188,10 +188,47 @@ void RelayServer::onPendingConnections() {
         // TLS sockets were counted when their handshake began.
         if (!m_tls && !admit(socket))
             continue;
-        WebSocketConnection *connection = adopt(socket, m_connections);
-        connect(connection, &WebSocketConnection::requestReceived, this,
-                [this, connection](const HttpRequest &request) { onRequest(connection, request); });
+        // Behind a proxy the client is known from the request.
+        const QHostAddress peer = socket->peerAddress();
+        if (m_cluster && !isTrustedProxy(peer, m_options.trustedProxies))
+            serveOnceClaimed(socket, clientName(peer));
+        else
+            serve(socket);
     }
+}
+
+void RelayServer::serve(QTcpSocket *socket) {
+    WebSocketConnection *connection = adopt(socket, m_connections);
+    connect(connection, &WebSocketConnection::requestReceived, this,
+            [this, connection](const HttpRequest &request) { onRequest(connection, request); });
+}
+
+// With other instances, a socket is read once its client's connections on
+// all of them are counted.
+void RelayServer::serveOnceClaimed(QTcpSocket *socket, const QString &client) {
+    QPointer<QTcpSocket> held(socket);
+    auto decided = std::make_shared<bool>(false);
+    // A Redis that takes commands in but never answers holds no socket for long.
+    QTimer::singleShot(m_options.headTimeout, socket, [this, socket, decided] {
+        if (std::exchange(*decided, true))
+            return;
+        m_metrics.refuse("upgrade_timeout");
+        socket->abort();
+        socket->deleteLater();
+    });
+    claimShared(socket, client, [this, held, decided](bool allowed) {
+        if (!held || std::exchange(*decided, true))
+            return;
+        if (m_stopping) {
+            held->deleteLater();
+        } else if (!allowed) {
+            m_metrics.refuse("connections_per_address");
+            turnAway(held, WebSocketConnection::httpResponse(429, "Too Many Requests", "text/plain",
+                                                             kTooManyConnections, "Retry-After: 60\r\n"));
+        } else {
+            serve(held);
+        }
+    });
 }
 
 bool RelayServer::admit(QTcpSocket *socket) {
@@ -224,6 +261,27 @@ bool RelayServer::claimAddress(QObject *owner, const QString &client) {
             m_socketsByClient.erase(found);
     });
     return true;
+}
+
+// Counts `owner` among the connections of `client` on every instance while
+// it lives; `done` hears whether that was within the limit.
+void RelayServer::claimShared(QObject *owner, const QString &client, std::function<void(bool)> done) {
+    QPointer<QObject> guard(owner);
+    m_cluster->claimConnection(client, m_options.connectionsPerAddress,
+                               [this, guard, client, done = std::move(done)](bool counted) {
+                                   if (counted && !guard) {
+                                       m_cluster->releaseConnection(client);
+                                       return;
+                                   }
+                                   if (counted)
+                                       connect(guard, &QObject::destroyed, this,
+                                               [this, client] { m_cluster->releaseConnection(client); });
+                                   done(counted);
+                               });
+}
+
+void RelayServer::respondTooMany(WebSocketConnection *connection) {
+    connection->respond(429, "Too Many Requests", "text/plain", kTooManyConnections, "Retry-After: 60\r\n");
 }
 
 void RelayServer::turnAway(QTcpSocket *socket, const QByteArray &answer) {
@@ -308,10 +366,9 @@ void RelayServer::onRequest(WebSocketConnection *connection, const HttpRequest &
     }
     const QHostAddress address = clientAddress(connection->peerAddress(), request, m_options.trustedProxies);
     const QString client = clientName(address);
-    if (isTrustedProxy(connection->peerAddress(), m_options.trustedProxies) &&
-        !claimAddress(connection, client)) {
-        connection->respond(429, "Too Many Requests", "text/plain", kTooManyConnections,
-                            "Retry-After: 60\r\n");
+    const bool proxied = isTrustedProxy(connection->peerAddress(), m_options.trustedProxies);
+    if (proxied && !claimAddress(connection, client)) {
+        respondTooMany(connection);
         return;
     }
     if (!m_cluster) {
@@ -320,9 +377,25 @@ void RelayServer::onRequest(WebSocketConnection *connection, const HttpRequest &
     }
     // Counted on every instance.
     QPointer<WebSocketConnection> guard(connection);
-    m_cluster->allowConnection(client, [this, guard, request, address, client](bool allowed) {
-        if (guard && guard->awaitingUpgrade())
-            proceed(guard, request, address, client, allowed);
+    const auto withinRate = [this, guard, request, address, client] {
+        m_cluster->allowConnection(client, [this, guard, request, address, client](bool allowed) {
+            if (guard && guard->awaitingUpgrade())
+                proceed(guard, request, address, client, allowed);
+        });
+    };
+    if (!proxied) {
+        withinRate();
+        return;
+    }
+    claimShared(connection, client, [this, guard, withinRate](bool allowed) {
+        if (!guard || !guard->awaitingUpgrade())
+            return;
+        if (allowed) {
+            withinRate();
+            return;
+        }
+        m_metrics.refuse("connections_per_address");
+        respondTooMany(guard);
     });
 }
 
@@ -331,8 +404,7 @@ void RelayServer::proceed(WebSocketConnection *connection, const HttpRequest &re
                           const QHostAddress &address, const QString &client, bool withinRate) {
     if (!withinRate) {
         m_metrics.refuse("connection_rate");
-        connection->respond(429, "Too Many Requests", "text/plain", kTooManyConnections,
-                            "Retry-After: 60\r\n");
+        respondTooMany(connection);
         return;
     }
     const QByteArray path = request.path();
@@ -346,25 +418,30 @@ void RelayServer::proceed(WebSocketConnection *connection, const HttpRequest &re
 
 void RelayServer::join(WebSocketConnection *connection, const QHostAddress &address, const QString &client,
                        const QByteArray &code) {
+    QPointer<WebSocketConnection> guard(connection);
     // The program gives a connection 10 s to open: a join is held back at
     // most half the upgrade deadline, or refused at once.
-    const auto wait = m_joinGuard.turn(address, m_options.headTimeout / 2);
-    if (!wait) {
-        if (connection->accept(m_options.joinerMessageBytes))
-            m_hub.refuse(connection, "wrong_codes", QString::fromUtf8(kTooManyWrongCodes));
-        return;
-    }
-    const auto lookUp = [this, connection, address, client, code] {
-        if (!connection->accept(m_options.joinerMessageBytes))
-            return;
-        m_hub.addJoiner(connection, client, code, [this, address] { m_joinGuard.missed(address); });
-    };
-    if (wait->count() == 0) {
-        lookUp();
-        return;
-    }
-    ++m_metrics.joinsSlowed;
-    QTimer::singleShot(*wait, connection, lookUp);
+    m_joinGuard.turn(
+        address, m_options.headTimeout / 2, [this, guard, address, client, code](JoinGuard::Wait wait) {
+            if (!guard || !guard->awaitingUpgrade())
+                return;
+            if (!wait) {
+                if (guard->accept(m_options.joinerMessageBytes))
+                    m_hub.refuse(guard, "wrong_codes", QString::fromUtf8(kTooManyWrongCodes));
+                return;
+            }
+            const auto lookUp = [this, guard, address, client, code] {
+                if (!guard || !guard->accept(m_options.joinerMessageBytes))
+                    return;
+                m_hub.addJoiner(guard, client, code, [this, address] { m_joinGuard.missed(address); });
+            };
+            if (wait->count() == 0) {
+                lookUp();
+                return;
+            }
+            ++m_metrics.joinsSlowed;
+            QTimer::singleShot(*wait, guard.data(), lookUp);
+        });
 }
 
 void RelayServer::sweep() {

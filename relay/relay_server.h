@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace wordlark {
@@ -60,7 +61,11 @@ private:
     // socket turned away, when it is over one.
     bool admit(QTcpSocket *socket);
     bool claimAddress(QObject *owner, const QString &client);
+    void claimShared(QObject *owner, const QString &client, std::function<void(bool)> done);
+    void serve(QTcpSocket *socket);
+    void serveOnceClaimed(QTcpSocket *socket, const QString &client);
     void turnAway(QTcpSocket *socket, const QByteArray &answer);
+    void respondTooMany(WebSocketConnection *connection);
     WebSocketConnection *adopt(QTcpSocket *socket, QSet<WebSocketConnection *> &into);
     void onRequest(WebSocketConnection *connection, const HttpRequest &request);
     void onAdminRequest(WebSocketConnection *connection, const HttpRequest &request);
@@ -78,8 +83,8 @@ private:
     const Clock &m_clock;
     RelayMetrics m_metrics;
     RateLimiter m_connectionLimit;
-    JoinGuard m_joinGuard;
     std::unique_ptr<ClusterLink> m_cluster;
+    JoinGuard m_joinGuard;
     RoomHub m_hub;
     LoopLagProbe m_lag;
     // Sockets open now, in all and by client; their owners release them when

@@ -389,8 +389,9 @@ void RoomHub::addJoiner(WebSocketConnection *connection, const QString &client, 
         return;
     }
     if (!m_cluster || upper.size() > kLongestCode) {
-        refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
+        // Counted before the answer leaves, so the client's next join sees it.
         unknown();
+        refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
         return;
     }
     findElsewhere(connection, client, upper, unknown);
@@ -413,8 +414,8 @@ void RoomHub::findElsewhere(QPointer<WebSocketConnection> connection, const QStr
             Room *room = m_rooms.value(code).get();
             // Another joiner of the room may have arrived here meanwhile.
             if (!room && (!found || found->owner == m_cluster->instance())) {
-                refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
                 unknown();
+                refuse(connection, "unknown_room", QString::fromUtf8(reasons::kUnknownRoom));
                 return;
             }
             if (!room && !found->ownerAlive) {

@@ -18,6 +18,7 @@
 #include "testsupport/test_registry.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
@@ -40,7 +41,7 @@ const QStringList kQuickRelay{
 // life, so that one restarted is found where it was.
 class ProgramCluster {
 public:
-    ProgramCluster() {
+    explicit ProgramCluster(QStringList extraArguments = {}) : m_extraArguments(std::move(extraArguments)) {
         for (int i = 0; i < 3; ++i) {
             m_ports.append(freeLoopbackPort());
             m_relays.push_back(nullptr);
@@ -57,9 +58,9 @@ public:
     }
     bool start(int index) {
         m_relays[size_t(index)] = std::make_unique<RelayProcess>(
-            QStringLiteral(RELAY_PATH),
-            kQuickRelay + QStringList{"--redis", m_redis.url(), "--listen",
-                                      QStringLiteral("127.0.0.1:%1").arg(m_ports[index])});
+            QStringLiteral(RELAY_PATH), kQuickRelay + m_extraArguments +
+                                            QStringList{"--redis", m_redis.url(), "--listen",
+                                                        QStringLiteral("127.0.0.1:%1").arg(m_ports[index])});
         return !m_relays[size_t(index)]->url().isEmpty();
     }
     void signal(int index, int signalNumber) {
@@ -75,6 +76,7 @@ public:
     RedisServer &redis() { return m_redis; }
 
 private:
+    QStringList m_extraArguments;
     RedisServer m_redis;
     QList<quint16> m_ports;
     std::vector<std::unique_ptr<RelayProcess>> m_relays;
@@ -380,6 +382,43 @@ private slots:
             }
         }
         QCOMPARE(relay.metrics().refusals.value(label), 3u);
+    }
+
+    void openConnectionsOfAKilledInstanceFade() {
+        ProgramCluster cluster({"--connections-per-address", "3"});
+        QVERIFY2(cluster.running(), cluster.redis().output().constData());
+        // Two connections of 127.0.0.1 on A and one on B: B's heartbeat keeps
+        // the shared count alive whatever becomes of A.
+        std::vector<std::unique_ptr<RawPeer>> open;
+        for (const int instance : {0, 0, 1}) {
+            open.push_back(std::make_unique<RawPeer>(cluster.port(instance)));
+            QVERIFY(open.back()->upgrade("/host?v=3"));
+        }
+        RawPeer refused(cluster.port(2));
+        QVERIFY(!refused.upgrade("/host?v=3"));
+        QCOMPARE(refused.statusLine(), QByteArray("HTTP/1.1 429 Too Many Requests"));
+
+        // A dies without a word; its two stop counting once it misses its
+        // heartbeats (0.3 s here).
+        cluster.signal(0, SIGKILL);
+        QVERIFY(cluster.waitExited(0, 5000));
+        QElapsedTimer waited;
+        waited.start();
+        std::unique_ptr<RawPeer> again;
+        bool admitted = false;
+        while (!admitted && waited.elapsed() < 10'000) {
+            again = std::make_unique<RawPeer>(cluster.port(2));
+            admitted = again->upgrade("/host?v=3");
+            if (!admitted)
+                QTest::qWait(100);
+        }
+        QVERIFY2(admitted, "the killed instance's connections still count");
+        // B's own still counts: beside it and the one just admitted, one more fits.
+        RawPeer third(cluster.port(2));
+        QVERIFY(third.upgrade("/host?v=3"));
+        RawPeer fourth(cluster.port(2));
+        QVERIFY(!fourth.upgrade("/host?v=3"));
+        QCOMPARE(fourth.statusLine(), QByteArray("HTTP/1.1 429 Too Many Requests"));
     }
 
     void drainMovesHostsThenStops() {

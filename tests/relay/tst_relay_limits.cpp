@@ -1,5 +1,8 @@
 // The relay against clients that misbehave, and its operator's side: limits,
-// HTTP answers, metrics, options and TLS.
+// HTTP answers, metrics, options and TLS. With WORDLARK_RELAY_CLUSTER set,
+// against three instances sharing rooms through Redis: a limit that must
+// hold over all of them is met with clients spread over the three, one that
+// is a process's own with one instance.
 #include "relay/client_address.h"
 #include "relay_fixture.h"
 #include "testsupport/fake_clock.h"
@@ -37,6 +40,16 @@ double metricValue(const QByteArray &page, const QByteArray &name) {
     return metricLine(page, name).split(' ').value(1).toDouble();
 }
 
+// A metric summed over the /metrics pages of every instance.
+double metricTotal(TestRelay &relay, const QByteArray &name) {
+    double total = 0;
+    for (size_t i = 0; i < relay.size(); ++i) {
+        RelayServer &server = relay.instance(i);
+        total += metricValue(get(server.adminPort() ? server.adminPort() : server.port(), "/metrics"), name);
+    }
+    return total;
+}
+
 RelayOptions withAdminAddress(RelayOptions options) {
     options.adminAddress = QHostAddress(QHostAddress::LocalHost);
     options.adminPort = 0;
@@ -44,7 +57,8 @@ RelayOptions withAdminAddress(RelayOptions options) {
 }
 
 // A joiner whose address the trusted proxy (this test) names.
-std::unique_ptr<RelayPeer> joinFrom(RelayServer &server, const QString &code, const QByteArray &address) {
+template <typename Relay>
+std::unique_ptr<RelayPeer> joinFrom(Relay &server, const QString &code, const QByteArray &address) {
     return std::make_unique<RelayPeer>(server.url() + QStringLiteral("/join/") + code,
                                        QList<QPair<QByteArray, QByteArray>>{{"X-Forwarded-For", address}});
 }
@@ -69,6 +83,11 @@ class RelayLimitsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (TestRelay::clustered() && !RedisServer::available())
+            QSKIP("redis-server is not installed (Debian: apt-get install redis-server)");
+    }
+
     void httpAnswers_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("status");
@@ -97,7 +116,7 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, status);
         QFETCH(QByteArray, body);
-        auto server = startRelay();
+        auto server = startRelays();
         const QByteArray answer = httpExchange(server->port(), request);
         QCOMPARE(answer.left(answer.indexOf("\r\n")), status);
         if (!body.isEmpty())
@@ -105,29 +124,30 @@ private slots:
     }
 
     void metricsCountWhatHappened() {
-        auto server = startRelay();
+        // Host, joiner and stranger each on an instance of their own.
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         a.peer->sendText(QStringLiteral("{\"t\":\"hello\"}"));
         room.host->next();
         RelayPeer stranger(server->url() + QStringLiteral("/join/ZZZZZZ"));
         QVERIFY(stranger.waitClosed());
-        const QByteArray page = get(server->port(), "/metrics");
+        const QByteArray page = get(server->instance(0).port(), "/metrics");
         QVERIFY(page.startsWith("HTTP/1.1 200 OK"));
         QVERIFY(page.contains("Content-Type: text/plain; version=0.0.4"));
-        const auto line = [&page](const QByteArray &name) { return metricLine(page, name); };
-        QCOMPARE(line("wordlark_relay_rooms"), QByteArray("wordlark_relay_rooms 1"));
-        QCOMPARE(line("wordlark_relay_connections{role=\"host\"}"),
-                 QByteArray("wordlark_relay_connections{role=\"host\"} 1"));
-        QCOMPARE(line("wordlark_relay_connections{role=\"joiner\"}"),
-                 QByteArray("wordlark_relay_connections{role=\"joiner\"} 1"));
-        QCOMPARE(line("wordlark_relay_refusals_total{reason=\"unknown_room\"}"),
-                 QByteArray("wordlark_relay_refusals_total{reason=\"unknown_room\"} 1"));
-        QCOMPARE(line("wordlark_relay_rooms_opened_total"),
+        QCOMPARE(metricLine(page, "wordlark_relay_rooms"), QByteArray("wordlark_relay_rooms 1"));
+        QCOMPARE(metricLine(page, "wordlark_relay_rooms_opened_total"),
                  QByteArray("wordlark_relay_rooms_opened_total 1"));
-        // Host: admit, to. Joiner: hello.
-        QCOMPARE(line("wordlark_relay_frames_in_total"), QByteArray("wordlark_relay_frames_in_total 3"));
-        QVERIFY(line("wordlark_relay_bytes_out_total").split(' ').value(1).toLongLong() > 100);
+        const QList<QPair<QByteArray, double>> totals{
+            {"wordlark_relay_connections{role=\"host\"}", 1},
+            {"wordlark_relay_connections{role=\"joiner\"}", 1},
+            {"wordlark_relay_refusals_total{reason=\"unknown_room\"}", 1},
+            // Host: admit, to. Joiner: hello.
+            {"wordlark_relay_frames_in_total", 3},
+        };
+        for (const auto &[name, value] : totals)
+            QVERIFY2(metricTotal(*server, name) == value, name.constData());
+        QVERIFY(metricTotal(*server, "wordlark_relay_bytes_out_total") > 100);
     }
 
     void connectionCapsRefuseAtTheirLimit_data() {
@@ -154,13 +174,16 @@ private slots:
             options.connectionsPerAddress = 3;
         if (proxied)
             options.trustedProxies = {QHostAddress(QHostAddress::LocalHost)};
-        auto server = startRelay(options);
+        auto server = startRelays(options);
+        // The cap in all is what one process holds, counted by each instance
+        // on its own; the caps per address hold over every instance.
+        const size_t spread = cap == "total" ? 1 : server->size();
         std::vector<std::unique_ptr<RawPeer>> peers;
         // Idle connections straight from 127.0.0.1, or hosts that a proxy says
         // come from addresses of one /64.
         int next = 1;
-        const auto connectOne = [&]() -> RawPeer & {
-            peers.push_back(std::make_unique<RawPeer>(server->port()));
+        const auto connectOne = [&](RelayServer &instance) -> RawPeer & {
+            peers.push_back(std::make_unique<RawPeer>(instance.port()));
             RawPeer &peer = *peers.back();
             if (proxied)
                 peer.upgrade("/host?v=3",
@@ -169,25 +192,25 @@ private slots:
                 peer.waitConnected();
             return peer;
         };
-        for (int i = 0; i < 3; ++i)
-            connectOne();
+        for (size_t i = 0; i < 3; ++i)
+            connectOne(server->instance(i % spread));
         QTRY_COMPARE_WITH_TIMEOUT(server->gauges().connections, 3, 5000);
-        QCOMPARE(connectOne().statusLine(), status);
+        // Alone, the first instance holds one at most.
+        QCOMPARE(connectOne(server->instance(0)).statusLine(), status);
         QVERIFY(peers.back()->waitClosed());
-        const QByteArray page = get(server->adminPort(), "/metrics");
-        QCOMPARE(metricLine(page, "wordlark_relay_refusals_total{reason=\"" + label + "\"}"),
-                 "wordlark_relay_refusals_total{reason=\"" + label + "\"} 1");
+        QCOMPARE(metricTotal(*server, "wordlark_relay_refusals_total{reason=\"" + label + "\"}"), 1.0);
         if (proxied) {
-            peers.push_back(std::make_unique<RawPeer>(server->port()));
+            peers.push_back(std::make_unique<RawPeer>(server->instance(1 % spread).port()));
             QVERIFY(peers.back()->upgrade("/host?v=3", "X-Forwarded-For: 2001:db8:1:3::1\r\n"));
         }
-        // A connection that ends frees its place.
+        // A connection that ends frees its place: the next one to its
+        // instance, which told Redis first, finds it free.
         peers.erase(peers.begin());
         QTRY_COMPARE_WITH_TIMEOUT(server->gauges().connections, proxied ? 3 : 2, 5000);
         if (proxied)
-            QVERIFY(connectOne().statusLine().startsWith("HTTP/1.1 101"));
+            QVERIFY(connectOne(server->instance(0)).statusLine().startsWith("HTTP/1.1 101"));
         else
-            connectOne();
+            connectOne(server->instance(0));
         QTRY_COMPARE_WITH_TIMEOUT(server->gauges().connections, proxied ? 4 : 3, 5000);
         QCOMPARE(server->metrics().refusals.value(label), 1u);
     }
@@ -208,28 +231,35 @@ private slots:
         RelayOptions options = quickRelayOptions();
         (perAddress ? options.roomsPerAddress : options.maxRooms) = 2;
         options.trustedProxies = {QHostAddress(QHostAddress::LocalHost)};
-        auto server = startRelay(options);
-        Room first = openRoom(*server);
-        Room second = openRoom(*server);
+        auto server = startRelays(options);
+        // Rooms in all are what one process holds; rooms per address count
+        // over every instance.
+        const size_t spread = perAddress ? server->size() : 1;
+        size_t placed = 0;
+        const auto nextInstance = [&]() -> RelayServer & { return server->instance(placed++ % spread); };
+        Room first = openRoom(nextInstance());
+        Room second = openRoom(nextInstance());
         QVERIFY(isRoomCode(first.code) && isRoomCode(second.code));
-        RelayPeer third(server->url() + QStringLiteral("/host?v=3"));
+        RelayPeer third(nextInstance().url() + QStringLiteral("/host?v=3"));
         QCOMPARE(third.next().dump(), Json({{"t", "refused"}, {"reason", toStd(reason)}}).dump());
         QVERIFY(third.waitClosed());
         QCOMPARE(server->metrics().refusals.value(label), 1u);
         // Another network gets a room only when the cap is per address.
-        RelayPeer other(server->url() + QStringLiteral("/host?v=3"), {{"X-Forwarded-For", "198.51.100.7"}});
+        RelayPeer other(nextInstance().url() + QStringLiteral("/host?v=3"),
+                        {{"X-Forwarded-For", "198.51.100.7"}});
         QCOMPARE(QByteArray::fromStdString(other.next().value("t", "")),
                  perAddress ? QByteArray("room") : QByteArray("refused"));
-        // A room that ends makes room for another.
+        // A room that ends makes room for another, first on the instance
+        // that held it, which told Redis first.
         first.host->send(Json{{"t", "end"}});
         QVERIFY(first.host->waitClosed());
-        Room again = openRoom(*server);
+        Room again = openRoom(server->instance(0));
         QVERIFY2(isRoomCode(again.code), qPrintable(again.code));
     }
 
     void upgradesHaveADeadline() {
         RelayOptions options = withAdminAddress(quickRelayOptions());
-        auto server = startRelay(options);
+        auto server = startRelays(options);
         Room room = openRoom(*server);
         RawPeer silent(server->port());
         RawPeer halfHead(server->port());
@@ -242,9 +272,7 @@ private slots:
         QVERIFY(!room.host->closed());
         Joined player = join(*server, room);
         QVERIFY(!player.cid.empty());
-        QCOMPARE(metricValue(get(server->adminPort(), "/metrics"),
-                             "wordlark_relay_refusals_total{reason=\"upgrade_timeout\"}"),
-                 2.0);
+        QCOMPARE(metricTotal(*server, "wordlark_relay_refusals_total{reason=\"upgrade_timeout\"}"), 2.0);
     }
 
     void wrongCodesSlowTheirNetworkDown_data() {
@@ -277,7 +305,8 @@ private slots:
         options.wrongCodesPerAddress = limited == 0 ? 3 : 100;
         options.wrongCodesPer64 = limited == 64 ? 3 : 100;
         options.wrongCodesPer48 = limited == 48 ? 3 : 100;
-        auto server = startRelay(options, clock);
+        // Each join on the next instance: guessing through several pays no better.
+        auto server = startRelays(options, clock);
         Room room = openRoom(*server);
         const QString unknown =
             QStringLiteral("There is no game with that code. Check the code and try again.");
@@ -316,10 +345,14 @@ private slots:
                  unknown);
         QCOMPARE(server->metrics().joinsSlowed, 2u);
         QCOMPARE(server->metrics().refusals.value("unknown_room"), 6u);
+        QCOMPARE(metricTotal(*server, "wordlark_relay_joins_slowed_total"), 2.0);
+        QCOMPARE(metricTotal(*server, "wordlark_relay_refusals_total{reason=\"wrong_codes\"}"), 1.0);
     }
 
     void metricsOnTheAdminAddress() {
-        auto server = startRelay(withAdminAddress(quickRelayOptions()));
+        // Memory and event-loop lag are a process's own: one instance tells.
+        auto relays = startRelays(withAdminAddress(quickRelayOptions()));
+        RelayServer *server = &relays->instance(0);
         QVERIFY(server->adminPort() != 0);
         QVERIFY(get(server->port(), "/metrics").startsWith("HTTP/1.1 404"));
         QVERIFY(get(server->port(), "/healthz").startsWith("HTTP/1.1 200"));
@@ -352,7 +385,7 @@ private slots:
         QFETCH(bool, fromHost);
         QFETCH(int, size);
         QFETCH(bool, allowed);
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         RelayPeer &sender = fromHost ? *room.host : *a.peer;
@@ -378,7 +411,7 @@ private slots:
 
     void frameHeaderAloneIsEnough() {
         // A frame that announces a gigabyte is refused before any of it is sent.
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         RawPeer raw(server->port());
         QVERIFY(raw.upgrade("/join/" + room.code.toLatin1()));
@@ -404,7 +437,7 @@ private slots:
     void protocolViolations() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, closeCode);
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         RawPeer raw(server->port());
         QVERIFY(raw.upgrade("/join/" + room.code.toLatin1()));
@@ -417,7 +450,7 @@ private slots:
     }
 
     void fragmentsAreJoined() {
-        auto server = startRelay();
+        auto server = startRelays();
         Room room = openRoom(*server);
         RawPeer raw(server->port());
         QVERIFY(raw.upgrade("/join/" + room.code.toLatin1()));
@@ -433,7 +466,8 @@ private slots:
         FakeClock clock;
         RelayOptions options = quickRelayOptions();
         options.connectionsPerMinute = 3;
-        auto server = startRelay(options, clock);
+        // Host, joiners and the refused fourth on all three instances.
+        auto server = startRelays(options, clock);
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         Joined b = join(*server, room);
@@ -457,7 +491,9 @@ private slots:
         // Room for every silent joiner at once, however slowly the earlier
         // ones are closed.
         options.joinersPerRoom = 200;
-        auto server = startRelay(options);
+        // Each instance closes its own quiet connections: one of them tells.
+        auto relays = startRelays(options);
+        RelayServer *server = &relays->instance(0);
         Room room = openRoom(*server);
         Joined player = join(*server, room);
         // Hundreds of connections that never send a request, some with half a
@@ -515,7 +551,9 @@ private slots:
         QFETCH(QByteArray, flood);
         QFETCH(int, allowedMs);
         QVERIFY(flood.size() > 2'000'000 && flood.size() <= quickRelayOptions().hostMessageBytes);
-        auto server = startRelay();
+        // How long a message takes to read is one process's own.
+        auto relays = startRelays();
+        RelayServer *server = &relays->instance(0);
         Room room = openRoom(*server);
         Joined player = join(*server, room);
         QVERIFY(!player.cid.empty());
@@ -531,7 +569,9 @@ private slots:
     void floodsAreSlowedWithoutHarmingOthers() {
         RelayOptions options = quickRelayOptions();
         options.joinerFramesPerSecond = 200;
-        auto server = startRelay(options);
+        // A connection's reading pace is its instance's own.
+        auto relays = startRelays(options);
+        RelayServer *server = &relays->instance(0);
         Room flooded = openRoom(*server);
         Joined flooder = join(*server, flooded);
         Room calm = openRoom(*server);
@@ -559,7 +599,12 @@ private slots:
     void slowReadersAreDropped() {
         RelayOptions options = quickRelayOptions();
         options.maxBacklogBytes = 256 * 1024;
-        auto server = startRelay(options);
+        // The host's flood below is written whole before the relay reads its
+        // admit: on a slow machine the admission must not run out meanwhile.
+        options.admitWait = std::chrono::milliseconds(30'000);
+        // A socket's unsent bytes are its instance's own.
+        auto relays = startRelays(options);
+        RelayServer *server = &relays->instance(0);
         Room room = openRoom(*server);
         Joined reader = join(*server, room);
         // A client that stops reading: its socket takes in no more than a little.
@@ -597,7 +642,8 @@ private slots:
         RelayOptions options = quickRelayOptions();
         if (trusted)
             options.trustedProxies = {QHostAddress(QStringLiteral("127.0.0.1"))};
-        auto server = startRelay(options);
+        // The joiner on another instance than the host.
+        auto server = startRelays(options);
         Room room = openRoom(*server);
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!forwarded.isEmpty())
@@ -691,7 +737,7 @@ private slots:
         RelayOptions options = quickRelayOptions();
         options.certificateFile = QStringLiteral(RELAY_TEST_DATA "/relay-test-cert.pem");
         options.keyFile = QStringLiteral(RELAY_TEST_DATA "/relay-test-key.pem");
-        auto server = startRelay(options);
+        auto server = startRelays(options);
         QVERIFY(server->url().startsWith("wss://127.0.0.1:"));
         RelayPeer host(server->url() + QStringLiteral("/host?v=3"));
         host.socket().ignoreSslErrors();
