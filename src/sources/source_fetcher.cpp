@@ -271,10 +271,6 @@ bool isListed(const SourcesState &state, const QString &id) {
                        [&](const PuzzleSource &source) { return source.id == id; });
 }
 
-bool isOn(const PuzzleSource &source, const SourceState &state) {
-    return state.on.value_or(source.onByDefault);
-}
-
 bool holds(const StemTest &test, const QString &stem) {
     return test && test(stem);
 }
@@ -288,7 +284,7 @@ QString stemOf(const QString &path) {
 
 } // namespace
 
-void FetchEnvironment::save(const SourcesState &state) const {
+void FetchEnvironment::save(SourcesState &state) const {
     if (sourcesFile.isEmpty())
         state.save();
     else
@@ -329,8 +325,10 @@ QCoro::Task<SourcesReport> checkSources(QString libraryPath, SourcesState *state
     const QList<PuzzleSource> sources = state->all();
     for (const PuzzleSource &source : sources) {
         if ((only && *only != source.id) || !isListed(*state, source.id) ||
-            !isOn(source, state->of(source.id)))
+            !isSwitchedOn(source, state->of(source.id)))
             continue;
+        if (environment.sourceStarted)
+            environment.sourceStarted(source);
         if (status)
             status(checkingText(source.name));
         // One set for all sources, so one check never saves the same puzzle twice.

@@ -35,9 +35,11 @@ struct FetchEnvironment {
     const Clock *clock = &systemClock();
     QUrl catalog = QUrl(services::catalogUrl());
     QString sourcesFile; // empty: the one beside the settings file
+    // Told before each source of a check is looked at.
+    std::function<void(const PuzzleSource &)> sourceStarted;
 
     QDateTime now() const { return clock->now(); }
-    void save(const SourcesState &state) const;
+    void save(SourcesState &state) const;
 };
 
 // Checks every source that is on (or only the one with the id `only`): brings

@@ -5,13 +5,39 @@
 #include "base/iso_date_time.h"
 #include "base/outside_json.h"
 #include "base/service_addresses.h"
+#include "sources/sources_merge.h"
 #include "wordlark/build_settings.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 
 namespace wordlark {
 
+// What a state last read from or wrote to its file.
+struct SourcesState::Synced {
+    QString path;
+    QByteArray digest; // of the file's bytes
+    SourcesState state;
+};
+
 namespace {
+
+// Long enough for the other side's save, short enough not to hang the window
+// on a lock a crashed process left behind (those are taken over once stale).
+constexpr int kLockWaitMs = 5000;
+
+QByteArray digestOf(const QByteArray &bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QByteArray readAll(const QString &path, bool *exists) {
+    QFile file(path);
+    *exists = file.open(QIODevice::ReadOnly);
+    return *exists ? file.readAll() : QByteArray();
+}
 
 QList<PuzzleSource> readSources(const Json &array) {
     QList<PuzzleSource> sources;
@@ -64,10 +90,15 @@ SourcesState SourcesState::load() {
 }
 
 SourcesState SourcesState::load(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return fromJson(tryParseOutsideJson(file.readAll(), kStateFileLimits).value_or(Json()));
+    bool exists = false;
+    const QByteArray bytes = readAll(path, &exists);
+    SourcesState state = fromJson(tryParseOutsideJson(bytes, kStateFileLimits).value_or(Json()));
+    auto synced = std::make_shared<Synced>();
+    synced->path = QFileInfo(path).absoluteFilePath();
+    synced->digest = exists ? digestOf(bytes) : QByteArray();
+    synced->state = state;
+    state.m_synced = std::move(synced);
+    return state;
 }
 
 SourcesState SourcesState::fromJson(const Json &value) {
@@ -100,12 +131,32 @@ Json SourcesState::toJson() const {
                 {"lastAutoCheck", lastAutoCheck ? Json(toStd(isoDateTime(*lastAutoCheck))) : Json(nullptr)}};
 }
 
-void SourcesState::save() const {
-    save(Settings::sourcesFile());
+void SourcesState::save() {
+    // A state read from a file goes back to it, wherever the settings point by now.
+    save(m_synced ? m_synced->path : Settings::sourcesFile());
 }
 
-void SourcesState::save(const QString &path) const {
-    atomicWrite(path, QByteArray::fromStdString(toJson().dump()));
+void SourcesState::save(const QString &path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QDir().mkpath(QFileInfo(absolute).absolutePath());
+    QLockFile lock(absolute + QStringLiteral(".lock"));
+    // Saving goes on without the lock rather than losing this state's changes.
+    lock.tryLock(kLockWaitMs);
+    bool exists = false;
+    const QByteArray onDisk = readAll(absolute, &exists);
+    const bool known = m_synced && m_synced->path == absolute;
+    if (known && exists && digestOf(onDisk) != m_synced->digest) {
+        if (const std::optional<Json> theirs = tryParseOutsideJson(onDisk, kStateFileLimits))
+            *this = mergeSourcesStates(m_synced->state, *this, fromJson(*theirs));
+    }
+    const QByteArray bytes = QByteArray::fromStdString(toJson().dump());
+    atomicWrite(absolute, bytes);
+    auto synced = std::make_shared<Synced>();
+    synced->path = absolute;
+    synced->digest = digestOf(bytes);
+    synced->state = *this;
+    synced->state.m_synced.reset();
+    m_synced = std::move(synced);
 }
 
 QList<PuzzleSource> SourcesState::all() const {

@@ -6,6 +6,7 @@
 #include "game/progress.h"
 #include "library/ui/home_page.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/offline_sources.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/sample_crossword.h"
 #include "testsupport/temp_folder.h"
@@ -31,6 +32,7 @@ struct HomeFolders {
     HomeFolders() {
         qputenv("WORDLARK_SETTINGS", folder.filePath("app/settings.json").toUtf8());
         qputenv("WORDLARK_HOME", folder.filePath("install").toUtf8());
+        switchOffBuiltInSources();
     }
     ~HomeFolders() {
         qunsetenv("WORDLARK_SETTINGS");
@@ -118,8 +120,9 @@ struct HomeFixture {
     QString printTo;
 
     // `prepare` runs on the settings before the page starts.
+    // `catalog` is where source checks fetch the catalog.
     explicit HomeFixture(std::function<void(HomeFolders &, Settings &)> prepare = {},
-                         QSize size = QSize(1200, 800)) {
+                         QSize size = QSize(1200, 800), QUrl catalog = noCatalog()) {
         app = std::make_unique<WordlarkApp>();
         app->settings().libraryPath = folders.library();
         QDir().mkpath(folders.library());
@@ -131,6 +134,7 @@ struct HomeFixture {
         HomePage::Options options;
         options.clock = &clock;
         options.progressFolder = folders.progress();
+        options.catalog = catalog;
         options.choosePrinter = [this](QPrinter &printer, int pageCount, QWidget *) {
             printedPages = pageCount;
             printedName = printer.docName();

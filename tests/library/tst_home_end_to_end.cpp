@@ -38,6 +38,7 @@ void TestHomeEndToEnd::newcomerSolvesASample() {
     app->setHomePage([&clock](Settings &settings) {
         HomePage::Options options;
         options.clock = &clock;
+        options.catalog = test::noCatalog();
         return new HomePage(settings, options);
     });
     app->resize(1200, 800);

@@ -19,6 +19,7 @@
 #include "net/ui/join_dialog.h"
 #include "net/ui/people_dialog.h"
 #include "testsupport/dialog_autopilot.h"
+#include "testsupport/offline_sources.h"
 #include "testsupport/relay_process.h"
 #include "testsupport/run_task.h"
 #include "testsupport/sample_crossword.h"
@@ -63,6 +64,8 @@ QPushButton *buttonOf(QWidget *dialog, const QString &text) {
 HomePage::Options homeOptions(const QString &progressFolder, quint16 discoveryPort) {
     HomePage::Options options;
     options.progressFolder = progressFolder;
+    // The built-in sources are off in the sources file, so the check at start stays here.
+    options.catalog = test::noCatalog();
     options.browser.address = QHostAddress::LocalHost;
     options.browser.port = discoveryPort;
     options.lan.connect = 5s;
@@ -164,6 +167,7 @@ private:
 private slots:
     void initTestCase() {
         qputenv("WORDLARK_SETTINGS", m_settingsFolder.filePath(QStringLiteral("settings.json")).toUtf8());
+        test::switchOffBuiltInSources();
     }
 
     void localWifiGame() {

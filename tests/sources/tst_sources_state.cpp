@@ -1,3 +1,4 @@
+#include "sources/sources_merge.h"
 #include "sources/sources_state.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_registry.h"
@@ -244,6 +245,109 @@ private slots:
             QVERIFY(state.all().size() >= 1);
         }
         QVERIFY(!SourcesState::load(folder.filePath("missing.json")).catalog);
+    }
+
+    // Two holders of one sources file (the program and wordlark-tool fetch)
+    // save one after the other and interleaved: neither loses the other's records.
+    void savesKeepWhatTheOtherSideWrote_data() {
+        QTest::addColumn<bool>("interleaved");
+        QTest::newRow("one after the other") << false;
+        QTest::newRow("interleaved") << true;
+    }
+    void savesKeepWhatTheOtherSideWrote() {
+        QFETCH(bool, interleaved);
+        test::TempFolder folder;
+        const QString path = folder.filePath("sources.json");
+        const QDateTime t0(QDate(2024, 3, 5), QTime(9, 0));
+        {
+            SourcesState first;
+            first.custom.append(*PuzzleSource::fromJson(source("custom-old")));
+            first.of("custom-old").files.insert("Sources/Old/o.puz", t0);
+            first.of("feed").markSeen("https://a.example/0.puz");
+            first.save(path);
+        }
+        SourcesState app = SourcesState::load(path);
+        SourcesState tool = SourcesState::load(path);
+        if (!interleaved) {
+            tool.of("feed").markSeen("https://a.example/1.puz");
+            tool.of("feed").files.insert("Sources/Feed/1.puz", t0);
+            tool.of("feed").lastChecked = t0;
+            tool.lastAutoCheck = t0;
+            tool.save(path);
+        }
+        // The app: a switch, a rule, a new feed, a removed feed, a browse download.
+        app.of("feed").on = true;
+        app.of("feed").keep = Retention::parse("newest:10");
+        app.of("feed").markSeen("https://a.example/b.puz");
+        app.of("feed").links.insert("https://a.example/b.puz", "Sources/Feed/b.puz");
+        app.custom.removeFirst();
+        app.states.remove("custom-old");
+        app.custom.append(*PuzzleSource::fromJson(source("custom-new")));
+        app.of("custom-new").on = true;
+        app.save(path);
+        if (interleaved) {
+            // The tool read before the app's save and writes after it.
+            tool.of("feed").markSeen("https://a.example/1.puz");
+            tool.of("feed").files.insert("Sources/Feed/1.puz", t0);
+            tool.of("feed").lastChecked = t0;
+            tool.of("custom-old").files.insert("Sources/Old/p.puz", t0);
+            tool.lastAutoCheck = t0;
+            tool.save(path);
+            // The tool now holds the app's changes too.
+            QCOMPARE(tool.of("feed").on, std::optional<bool>(true));
+            app.save(path);
+        }
+        for (const SourcesState &state : {SourcesState::load(path), app}) {
+            const SourceState feed = state.states.value("feed");
+            QCOMPARE(feed.on, std::optional<bool>(true));
+            QCOMPARE(feed.keep.keep(), "newest:10");
+            QCOMPARE(feed.seen,
+                     (interleaved ? QStringList{"https://a.example/0.puz", "https://a.example/b.puz",
+                                                "https://a.example/1.puz"}
+                                  : QStringList{"https://a.example/0.puz", "https://a.example/1.puz",
+                                                "https://a.example/b.puz"}));
+            QCOMPARE(feed.files.keys(), QStringList{"Sources/Feed/1.puz"});
+            QCOMPARE(feed.links.value("https://a.example/b.puz"), "Sources/Feed/b.puz");
+            QCOMPARE(feed.lastChecked, std::optional(t0));
+            QCOMPARE(state.lastAutoCheck, std::optional(t0));
+            QCOMPARE(state.custom.size(), 1);
+            QCOMPARE(state.custom.first().id, "custom-new");
+            QVERIFY(!state.states.contains("custom-old"));
+            QCOMPARE(state.states.value("custom-new").on, std::optional<bool>(true));
+        }
+        QVERIFY(!folder.exists("sources.json.lock"));
+    }
+
+    void bothSidesChangingOneFieldKeepsTheLaterCheck() {
+        SourcesState base;
+        base.of("a").lastChecked = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        SourcesState mine = base;
+        SourcesState theirs = base;
+        mine.of("a").lastChecked = QDateTime(QDate(2024, 3, 2), QTime(8, 0));
+        mine.of("a").lastError = QStringLiteral("Couldn't reach it just now.");
+        mine.of("a").keep = Retention::parse("days:7");
+        theirs.of("a").lastChecked = QDateTime(QDate(2024, 3, 3), QTime(8, 0));
+        theirs.of("a").keep = Retention::parse("finished");
+        theirs.of("b").on = false;
+        const SourcesState merged = mergeSourcesStates(base, mine, theirs);
+        QCOMPARE(merged.states.value("a").lastChecked, theirs.of("a").lastChecked);
+        QVERIFY(!merged.states.value("a").lastError);
+        QCOMPARE(merged.states.value("a").keep.keep(), "days:7");
+        QCOMPARE(merged.states.value("b").on, std::optional<bool>(false));
+    }
+
+    void aDamagedFileOnDiskIsReplaced() {
+        test::TempFolder folder;
+        const QString path = folder.filePath("sources.json");
+        SourcesState state = SourcesState::load(path);
+        state.of("a").on = true;
+        state.save(path);
+        folder.write("sources.json", "{\"states\":{\"a\"");
+        state.of("b").on = false;
+        state.save(path);
+        const SourcesState back = SourcesState::load(path);
+        QCOMPARE(back.states.value("a").on, std::optional<bool>(true));
+        QCOMPARE(back.states.value("b").on, std::optional<bool>(false));
     }
 };
 

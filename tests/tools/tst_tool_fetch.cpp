@@ -121,6 +121,87 @@ private slots:
         QCOMPARE(library.files().size(), 2);
     }
 
+    // The program keeps its sources state open while the tool runs: changes
+    // saved on either side, one after the other or during the tool's run, all stay.
+    void theProgramAndTheToolKeepEachOthersRecords_data() {
+        QTest::addColumn<bool>("interleaved");
+        QTest::newRow("one after the other") << false;
+        QTest::newRow("interleaved") << true;
+    }
+    void theProgramAndTheToolKeepEachOthersRecords() {
+        QFETCH(bool, interleaved);
+        test::TempFolder library;
+        test::TempFolder app;
+        test::LoopbackHttpServer site;
+        QVERIFY(site.listen());
+        const auto feedSource = [&](const char *id, const char *path) {
+            return Json{{"id", id},
+                        {"name", id},
+                        {"kind", "rss"},
+                        {"url", site.url(QString::fromLatin1(path)).toStdString()},
+                        {"onByDefault", true}};
+        };
+        site.serve(
+            "/sources.json",
+            HttpResponse::text(json(
+                {{"sources", {feedSource("first", "/first.xml"), feedSource("second", "/second.xml")}}})));
+        site.serve("/first.xml", HttpResponse::text("<rss><channel><item><title>A</title>"
+                                                    "<link>/a.puz</link></item></channel></rss>"));
+        // The second feed answers late, so the program saves while the tool runs.
+        HttpResponse late = HttpResponse::text("<rss><channel><item><title>B</title>"
+                                               "<link>/b.puz</link></item></channel></rss>");
+        late.delayMs = interleaved ? 1500 : 0;
+        site.serve("/second.xml", late);
+        site.serve("/a.puz", HttpResponse::text(puz("A")));
+        site.serve("/b.puz", HttpResponse::text(puz("B")));
+        Json states = Json::object();
+        for (const PuzzleSource &builtIn : builtInCatalog())
+            states[toStd(builtIn.id)] = {{"on", false}};
+        app.write(QStringLiteral("sources.json"), json({{"states", states}}));
+        const QString sourcesFile = app.filePath(QStringLiteral("sources.json"));
+
+        // The program has the state open from the start.
+        SourcesState program = SourcesState::load(sourcesFile);
+        const auto programChanges = [&] {
+            program.of(QStringLiteral("second")).keep = Retention::parse(QStringLiteral("newest:10"));
+            program.of(QStringLiteral("first")).markSeen(QStringLiteral("https://browse.example/x.puz"));
+            program.save(sourcesFile);
+        };
+
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WORDLARK_HOME"), app.path());
+        environment.insert(QStringLiteral("WORDLARK_SETTINGS"),
+                           app.filePath(QStringLiteral("settings.json")));
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(WORDLARK_TOOL_PATH),
+                   {QStringLiteral("fetch"), library.path(), QStringLiteral("--catalog"),
+                    site.url(QStringLiteral("/sources.json"))});
+        if (interleaved) {
+            // Once the tool has saved the first source, the program saves its changes.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                SourcesState::load(sourcesFile).states.value(QStringLiteral("first")).files.size() == 1,
+                20000);
+            programChanges();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(tool.exitCode(), 0);
+        if (!interleaved)
+            programChanges();
+
+        const SourcesState saved = SourcesState::load(sourcesFile);
+        const SourceState first = saved.states.value(QStringLiteral("first"));
+        const SourceState second = saved.states.value(QStringLiteral("second"));
+        QCOMPARE(first.files.size(), 1);
+        QCOMPARE(second.files.size(), 1);
+        QVERIFY(first.wasSeen(site.url(QStringLiteral("/a.puz"))));
+        QVERIFY(first.wasSeen(QStringLiteral("https://browse.example/x.puz")));
+        QVERIFY(second.wasSeen(site.url(QStringLiteral("/b.puz"))));
+        QCOMPARE(second.keep.keep(), QStringLiteral("newest:10"));
+        QVERIFY(saved.lastAutoCheck);
+        QCOMPARE(library.files().size(), 2);
+    }
+
     void refusesBadArguments_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");

@@ -24,6 +24,7 @@ inline constexpr char16_t kNotes = 0xe26c;
 inline constexpr char16_t kPdf = 0xe415;
 inline constexpr char16_t kPrint = 0xe8ad;
 inline constexpr char16_t kRefresh = 0xe5d5;
+inline constexpr char16_t kRssFeed = 0xe0e5;
 inline constexpr char16_t kSearch = 0xe8b6;
 inline constexpr char16_t kShuffle = 0xe043;
 

@@ -26,6 +26,8 @@
 #include "net/pending_join.h"
 #include "net/ui/join_dialog.h"
 #include "render/puz_renderer.h"
+#include "sources/source_checks.h"
+#include "sources/ui/sources_page.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +66,12 @@ HomePage::HomePage(Settings &settings, QWidget *parent) : HomePage(settings, Opt
 
 HomePage::HomePage(Settings &settings, Options options, QWidget *parent)
     : Page(parent), m_settings(settings), m_options(std::move(options)),
-      m_state(std::make_unique<HomeState>(settings, m_options.progressFolder, *m_options.clock)) {
+      m_state(std::make_unique<HomeState>(settings, m_options.progressFolder, *m_options.clock)),
+      m_sources(std::make_shared<SourcesState>(SourcesState::load())) {
+    FetchEnvironment fetching;
+    fetching.clock = m_options.clock;
+    fetching.catalog = m_options.catalog;
+    m_checks = new SourceChecks(m_sources, fetching, this);
     setAcceptDrops(true);
     build();
     connect(m_state.get(), &HomeState::changed, this, &HomePage::refresh);
@@ -97,6 +104,7 @@ void HomePage::build() {
         connect(header, &HomeHeader::addPuzzles, this, &HomePage::pickFiles);
         connect(header, &HomeHeader::changeLibrary, this, &HomePage::changeLibrary);
         connect(header, &HomeHeader::rescan, this, [this] { rescan(); });
+        connect(header, &HomeHeader::openSources, this, &HomePage::openSources);
     }
     layout->addWidget(m_headers);
 
@@ -388,6 +396,10 @@ QCoro::Task<> HomePage::start() {
     }
     QCoro::Task<> scan = rescan();
     co_await scan;
+    if (!self)
+        co_return;
+    QCoro::Task<> check = checkSourcesQuietly(true);
+    co_await check;
 }
 
 QCoro::Task<> HomePage::rescan() {
@@ -763,6 +775,92 @@ void HomePage::addFiles(QStringList paths) {
             if (self)
                 self->rescan();
         });
+}
+
+// Sources.
+
+QCoro::Task<SourcesReport> HomePage::checkSources(bool automatic, std::optional<QString> only,
+                                                  std::function<void(const QString &)> status) {
+    QPointer<HomePage> self(this);
+    SourceChecks::Request request;
+    request.libraryPath = m_settings.libraryPath.value_or(QString());
+    // Taken now: the check may outlast the screen.
+    QSet<QString> finished;
+    QSet<QString> started;
+    for (const Entry &entry : m_state->entries()) {
+        const double progress = m_state->progressOf(entry);
+        if (progress >= 1)
+            finished.insert(entry.stem);
+        if (progress > 0)
+            started.insert(entry.stem);
+    }
+    for (auto it = m_settings.completed.cbegin(); it != m_settings.completed.cend(); ++it)
+        finished.insert(it.key());
+    request.finished = [finished](const QString &stem) { return finished.contains(stem); };
+    request.started = [started](const QString &stem) { return started.contains(stem); };
+    request.knownKeys = m_state->knownKeys();
+    request.automatic = automatic;
+    request.only = std::move(only);
+    request.status = std::move(status);
+    QCoro::Task<SourcesReport> run = m_checks->check(std::move(request));
+    const SourcesReport report = co_await run;
+    if (!self)
+        co_return report;
+    if (report.added > 0 || report.removed > 0)
+        rescan();
+    if (automatic && report.added > 0)
+        notice(QString::number(report.added) + QStringLiteral(" new ") +
+               (report.added == 1 ? QStringLiteral("puzzle") : QStringLiteral("puzzles")) +
+               QStringLiteral(" from your sources."));
+    if (m_recheck && !m_checks->running()) {
+        m_recheck = false;
+        checkSourcesQuietly(false);
+    }
+    co_return report;
+}
+
+QCoro::Task<> HomePage::checkSourcesQuietly(bool automatic) {
+    QPointer<HomePage> self(this);
+    try {
+        QCoro::Task<SourcesReport> run = checkSources(automatic);
+        co_await run;
+    } catch (const std::exception &error) {
+        // An automatic check changes nothing on screen when it fails.
+        if (self && !automatic)
+            notice(QStringLiteral("Could not check the sources: ") + errorMessage(error));
+    }
+}
+
+void HomePage::openSources() {
+    Navigator *navigator = navigatorOf(this);
+    if (!navigator || !hasLibrary())
+        return;
+    QPointer<HomePage> self(this);
+    SourcesPage::Context context;
+    context.state = m_sources;
+    context.libraryPath = *m_settings.libraryPath;
+    context.rescan = [self] {
+        if (self)
+            self->rescan();
+    };
+    context.check = [self](std::function<void(const QString &)> status,
+                           QString id) -> QCoro::Task<SourcesReport> {
+        if (!self)
+            return []() -> QCoro::Task<SourcesReport> { co_return SourcesReport{}; }();
+        return self->checkSources(false, id, std::move(status));
+    };
+    context.checks = m_checks;
+    context.clock = m_options.clock;
+    auto *page = new SourcesPage(std::move(context));
+    QPointer<SourcesPage> opened(page);
+    navigator->push(BackKeys::wrap(page), [self, opened] {
+        if (!self || !opened || !opened->changed())
+            return;
+        if (self->m_checks->running())
+            self->m_recheck = true;
+        else
+            self->checkSourcesQuietly(false);
+    });
 }
 
 QMenu *HomePage::openRowMenu(int entryIndex, const QPoint &globalPos) {

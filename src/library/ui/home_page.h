@@ -8,6 +8,7 @@
 #include "net/lan_overrides.h"
 #include "puzzle/puz_file.h"
 #include "render/ui/print_service.h"
+#include "sources/source_fetcher.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -31,12 +32,14 @@ class HomeHeader;
 class LibraryListModel;
 class LibraryListView;
 class PageKeys;
+class SourceChecks;
 class SuggestionCard;
 
 // The home screen: the library with its suggestion card, filters and list, in
 // a wide or a compact layout, and everything done from there: choosing the
 // library folder, scanning, opening a puzzle on the solver page, marking
-// done, rating, restarting, deleting, printing and adding puzzles.
+// done, rating, restarting, deleting, printing and adding puzzles, and
+// bringing new puzzles in from the puzzle sources.
 class HomePage : public Page {
     Q_OBJECT
 public:
@@ -53,6 +56,8 @@ public:
         RelayJoinEnvironment relay;
         LanTimings lan;
         HostEnvironment host = hostEnvironmentFromOverrides();
+        // Where the checks of the puzzle sources fetch the catalog.
+        QUrl catalog = QUrl(services::catalogUrl());
     };
 
     explicit HomePage(Settings &settings, QWidget *parent = nullptr);
@@ -60,6 +65,8 @@ public:
     ~HomePage() override;
 
     HomeState &state() { return *m_state; }
+    SourcesState &sources() { return *m_sources; }
+    SourceChecks &sourceChecks() { return *m_checks; }
     bool isCompact() const { return m_compact; }
     bool isPrinting() const { return m_printing; }
     bool isDragging() const;
@@ -102,6 +109,13 @@ public:
     void changeLibrary();
     void pickFiles();
     void addFiles(QStringList paths);
+    // Checks the puzzle sources (automatic ones at most every 3 hours), then
+    // rescans when puzzles came or went. Failures pass to the caller.
+    QCoro::Task<SourcesReport> checkSources(bool automatic = false,
+                                            std::optional<QString> only = std::nullopt,
+                                            std::function<void(const QString &)> status = {});
+    // Opens the sources page; when it closes with changes, checks every source.
+    void openSources();
     // The popup of a row, opened at `globalPos`.
     QMenu *openRowMenu(int entryIndex, const QPoint &globalPos);
     // The entry's parsed puzzle, read once; nullptr for a PDF-only or unreadable one.
@@ -129,12 +143,18 @@ private:
     bool _onKey(QKeyEvent *event);
     std::optional<QString> _askLibrary(bool firstRun);
     QCoro::Task<> _rescanAndSuggest();
+    // A check whose failure changes nothing on screen.
+    QCoro::Task<> checkSourcesQuietly(bool automatic);
     void notice(const QString &text);
     bool hasLibrary() const { return m_settings.libraryPath.has_value(); }
 
     Settings &m_settings;
     Options m_options;
     std::unique_ptr<HomeState> m_state;
+    std::shared_ptr<SourcesState> m_sources;
+    SourceChecks *m_checks;
+    // The sources page closed with changes while a check ran: check again after it.
+    bool m_recheck = false;
     QHash<QString, std::optional<PuzFile>> m_puzzles;
     bool m_compact = false;
     bool m_started = false;

@@ -135,6 +135,7 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
         more->setPopupMode(QToolButton::InstantPopup);
         m_more = new QMenu(more);
         m_more->addAction(QStringLiteral("Library folder\u2026"), this, &HomeHeader::changeLibrary);
+        m_sourcesAction = m_more->addAction(QStringLiteral("Puzzle sources"), this, &HomeHeader::openSources);
         m_rescanAction = m_more->addAction(QStringLiteral("Rescan library"), this, &HomeHeader::rescan);
         more->setMenu(m_more);
         layout->addWidget(m_add);
@@ -143,11 +144,14 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
         m_join = new HeaderButton(kGroupAdd, QStringLiteral("Join game"), this);
         layout->addWidget(m_join);
         m_add = new HeaderButton(kLibraryAdd, QStringLiteral("Add puzzles"), this);
+        m_sources = new HeaderButton(kRssFeed, QStringLiteral("Sources"), this);
         m_folder = new HeaderButton(kFolderOpen, QStringLiteral("Library folder"), this);
         m_rescan = new HeaderButton(kRefresh, QStringLiteral("Rescan"), this);
         layout->addWidget(m_add);
+        layout->addWidget(m_sources);
         layout->addWidget(m_folder);
         layout->addWidget(m_rescan);
+        connect(m_sources, &QAbstractButton::clicked, this, &HomeHeader::openSources);
         connect(m_folder, &QAbstractButton::clicked, this, &HomeHeader::changeLibrary);
         connect(m_rescan, &QAbstractButton::clicked, this, &HomeHeader::rescan);
     }
@@ -167,6 +171,10 @@ void HomeHeader::refresh(const HomeState &state, bool hasLibrary) {
         m_rescan->setEnabled(hasLibrary);
     if (m_rescanAction)
         m_rescanAction->setEnabled(hasLibrary);
+    if (m_sources)
+        m_sources->setEnabled(hasLibrary);
+    if (m_sourcesAction)
+        m_sourcesAction->setEnabled(hasLibrary);
 }
 
 QString HomeHeader::countText() const {

@@ -45,6 +45,8 @@ public:
     QAbstractButton *addButton() const { return m_add; }
     QAbstractButton *folderButton() const { return m_folder; }
     QAbstractButton *rescanButton() const { return m_rescan; }
+    QAbstractButton *sourcesButton() const { return m_sources; }
+    QAction *sourcesAction() const { return m_sourcesAction; }
     QMenu *moreMenu() const { return m_more; }
 
 signals:
@@ -52,6 +54,7 @@ signals:
     void addPuzzles();
     void changeLibrary();
     void rescan();
+    void openSources();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,8 +67,10 @@ private:
     QAbstractButton *m_add;
     QAbstractButton *m_folder = nullptr;
     QAbstractButton *m_rescan = nullptr;
+    QAbstractButton *m_sources = nullptr;
     QMenu *m_more = nullptr;
     QAction *m_rescanAction = nullptr;
+    QAction *m_sourcesAction = nullptr;
 };
 
 // The search field and the filter chips: dates, rating, hide completed, and
