@@ -412,6 +412,9 @@ QCoro::Task<> HomePage::rescan() {
     try {
         QCoro::Task<QList<Entry>> scan = scanLibrary(m_settings.libraryPath.value_or(QString()));
         entries = co_await scan;
+        // The screen may have closed during the scan.
+        if (!self)
+            co_return;
         QCoro::Task<QMap<QString, SolveSummary>> reading = readSummaries(m_options.progressFolder);
         summaries = co_await reading;
     } catch (const std::exception &error) {
