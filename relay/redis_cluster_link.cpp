@@ -11,6 +11,10 @@ namespace {
 constexpr qint64 kLimitWindowMs = 60'000;
 // Heartbeats an instance may miss before the others count it as gone.
 constexpr int kMissedHeartbeats = 3;
+// Each client's count of connections open here is written afresh once in
+// this many heartbeats: a tenth of them at each, so no beat holds Redis up
+// long.
+constexpr quint64 kRefreshBeats = 10;
 
 QByteArray directoryKey(const char *kind, const QString &name) {
     return QByteArray("wordlark:") + kind + ':' + name.toUtf8();
@@ -58,6 +62,10 @@ qint64 RedisClusterLink::instanceTtlMs() const {
     return qint64(m_options.clusterHeartbeat.count()) * kMissedHeartbeats;
 }
 
+qint64 RedisClusterLink::openCountTtlMs() const {
+    return qint64(m_options.clusterHeartbeat.count()) * qint64(kRefreshBeats + kMissedHeartbeats);
+}
+
 QByteArray RedisClusterLink::now() const {
     return QByteArray::number(m_clock.now().toMSecsSinceEpoch());
 }
@@ -89,12 +97,15 @@ void RedisClusterLink::claimConnection(const QString &client, int limit, std::fu
     // Counted here at once, so that a heartbeat written before the answer
     // counts it as Redis does.
     ++m_openByClient[client];
-    m_closedClients.remove(client);
     script(redis_scripts::kClaimConnection, {directoryKey("open", client)},
-           {m_instance, QByteArray::number(limit), QByteArray::number(instanceTtlMs())},
+           {m_instance, QByteArray::number(limit), QByteArray::number(openCountTtlMs())},
            [this, client, done = std::move(done)](const RedisReply &reply) {
+               const bool answered = reply.kind == RedisReply::Kind::Integer;
+               // Refused, the heartbeat may have counted it meanwhile.
+               if (!answered || reply.integer != 1)
+                   m_unsureClients.insert(client);
                // Without Redis only this instance's own count holds.
-               const bool allowed = reply.kind != RedisReply::Kind::Integer || reply.integer == 1;
+               const bool allowed = !answered || reply.integer == 1;
                if (!allowed)
                    forgetConnection(client);
                done(allowed);
@@ -103,15 +114,17 @@ void RedisClusterLink::claimConnection(const QString &client, int limit, std::fu
 
 void RedisClusterLink::releaseConnection(const QString &client) {
     forgetConnection(client);
-    script(redis_scripts::kReleaseConnection, {directoryKey("open", client)}, {m_instance});
+    script(redis_scripts::kReleaseConnection, {directoryKey("open", client)}, {m_instance},
+           [this, client](const RedisReply &reply) {
+               if (reply.kind != RedisReply::Kind::Integer)
+                   m_unsureClients.insert(client);
+           });
 }
 
 void RedisClusterLink::forgetConnection(const QString &client) {
     const auto found = m_openByClient.find(client);
-    if (found == m_openByClient.end() || --found.value() > 0)
-        return;
-    m_openByClient.erase(found);
-    m_closedClients.insert(client);
+    if (found != m_openByClient.end() && --found.value() <= 0)
+        m_openByClient.erase(found);
 }
 
 void RedisClusterLink::joinTurn(const QList<CountedNetwork> &networks, qint64 spacingMs, qint64 longestMs,
@@ -232,23 +245,31 @@ void RedisClusterLink::send(const QByteArray &instance, const ClusterMessage &me
 
 void RedisClusterLink::heartbeat(const QList<OwnedRoom> &owned, const QSet<QByteArray> &watched,
                                  std::function<void(const QSet<QByteArray> &gone)> done) {
-    QByteArrayList arguments{QByteArray::number(instanceTtlMs()), QByteArray::number(roomTtlMs()), now(),
-                             m_instance, QByteArray::number(owned.size())};
+    QByteArrayList arguments{
+        QByteArray::number(instanceTtlMs()),  QByteArray::number(roomTtlMs()), now(), m_instance,
+        QByteArray::number(openCountTtlMs()), QByteArray::number(owned.size())};
     for (const OwnedRoom &room : owned)
         arguments << room.code.toUtf8() << room.client.toUtf8();
-    arguments << QByteArray::number(m_openByClient.size() + m_closedClients.size());
-    for (auto it = m_openByClient.cbegin(); it != m_openByClient.cend(); ++it)
-        arguments << it.key().toUtf8() << QByteArray::number(it.value());
-    for (const QString &client : std::as_const(m_closedClients))
-        arguments << client.toUtf8() << "0";
+    // The counts Redis may have wrong, and this beat's share of the others.
+    const quint64 share = m_beats++ % kRefreshBeats;
+    QByteArrayList counts;
+    for (auto it = m_openByClient.cbegin(); it != m_openByClient.cend(); ++it) {
+        if (m_unsureClients.contains(it.key()) || qHash(it.key()) % kRefreshBeats == share)
+            counts << it.key().toUtf8() << QByteArray::number(it.value());
+    }
+    for (const QString &client : std::as_const(m_unsureClients)) {
+        if (!m_openByClient.contains(client))
+            counts << client.toUtf8() << "0";
+    }
+    arguments << QByteArray::number(counts.size() / 2) << counts;
     for (const QByteArray &instance : watched)
         arguments << instance;
     script(redis_scripts::kHeartbeat,
            {directoryKey("instance", QString::fromLatin1(m_instance)), "wordlark:rooms"}, arguments,
-           [this, closed = m_closedClients, done = std::move(done)](const RedisReply &reply) {
+           [this, written = m_unsureClients, done = std::move(done)](const RedisReply &reply) {
                QSet<QByteArray> gone;
                if (reply.kind == RedisReply::Kind::Array && !reply.elements.empty()) {
-                   m_closedClients -= closed;
+                   m_unsureClients -= written;
                    m_directorySize = reply.elements[0].integer;
                    for (size_t i = 1; i < reply.elements.size(); ++i)
                        gone.insert(reply.elements[i].text);

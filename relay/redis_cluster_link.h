@@ -41,6 +41,8 @@ public:
     // long enough for its host to resume elsewhere after the owner died.
     qint64 roomTtlMs() const;
     qint64 instanceTtlMs() const;
+    // How long a client's connection counts stay without being written.
+    qint64 openCountTtlMs() const;
 
 private:
     QByteArray now() const;
@@ -55,10 +57,12 @@ private:
     RedisClient m_commands;
     RedisClient m_bus;
     quint64 m_events = 0;
-    // Connections open here by client, as every heartbeat tells Redis, and
-    // clients whose last connection here closed since the last one.
+    // Connections open here by client, and clients whose count in Redis may
+    // be wrong (a claim or release it did not take) until a heartbeat
+    // writes it.
     QHash<QString, int> m_openByClient;
-    QSet<QString> m_closedClients;
+    QSet<QString> m_unsureClients;
+    quint64 m_beats = 0;
     qint64 m_directorySize = 0;
 };
 

@@ -79,21 +79,21 @@ return 1
 )lua";
 
 // KEYS: this instance, rooms. ARGV: instance ttl, room ttl, now, instance
-// name, number of rooms n, n pairs of code and client, number of clients m,
-// m pairs of client and its connections open here (0: none any more), then
-// the instances watched.
+// name, ttl of connection counts, number of rooms n, n pairs of code and
+// client, number of clients m, m pairs of client and its connections open
+// here (0: none any more), then the instances watched.
 // The directory's size, then the watched instances that are gone.
-// Connection counts are written whole, so a count a lost release left too
-// high, or one a restarted Redis forgot, is right again at the next beat.
+// Connection counts are written whole, so one that a lost release left too
+// high, or that a restarted Redis forgot, is right again once written.
 inline constexpr char kHeartbeat[] = R"lua(
 local ttl = tonumber(ARGV[2])
 local now = tonumber(ARGV[3])
 local instance = ARGV[4]
 redis.call('SET', KEYS[1], '1', 'PX', ARGV[1])
-local n = tonumber(ARGV[5])
+local n = tonumber(ARGV[6])
 for i = 0, n - 1 do
-  local code = ARGV[6 + 2 * i]
-  local client = ARGV[7 + 2 * i]
+  local code = ARGV[7 + 2 * i]
+  local client = ARGV[8 + 2 * i]
   redis.call('PEXPIRE', 'wordlark:room:' .. code, ttl)
   redis.call('PEXPIRE', 'wordlark:members:' .. code, ttl)
   redis.call('ZADD', 'wordlark:rooms-of:' .. client, now + ttl, code)
@@ -101,14 +101,14 @@ for i = 0, n - 1 do
   redis.call('ZADD', KEYS[2], now + ttl, code)
 end
 redis.call('ZREMRANGEBYSCORE', KEYS[2], '-inf', now)
-local first = 7 + 2 * n
+local first = 8 + 2 * n
 local m = tonumber(ARGV[first - 1])
 for i = 0, m - 1 do
   local key = 'wordlark:open:' .. ARGV[first + 2 * i]
   local count = tonumber(ARGV[first + 2 * i + 1])
   if count > 0 then
     redis.call('HSET', key, instance, count)
-    redis.call('PEXPIRE', key, ARGV[1])
+    redis.call('PEXPIRE', key, ARGV[5])
   else
     redis.call('HDEL', key, instance)
   end

@@ -421,6 +421,25 @@ private slots:
         QCOMPARE(fourth.statusLine(), QByteArray("HTTP/1.1 429 Too Many Requests"));
     }
 
+    void openConnectionCountsOutliveALostRedis() {
+        RelayOptions options = quickRelayOptions();
+        options.connectionsPerAddress = 3;
+        TestRelay relay(options, systemClock(), true);
+        std::vector<std::unique_ptr<RawPeer>> hosts;
+        for (size_t i = 0; i < 3; ++i) {
+            hosts.push_back(std::make_unique<RawPeer>(relay.instance(i).port()));
+            QVERIFY(hosts.back()->upgrade("/host?v=3"));
+        }
+        // Redis restarted empty: the instances' heartbeats write their counts again.
+        QCOMPARE(relay.redis()->ask("FLUSHALL"), QByteArray("+OK\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(relay.redis()->ask("HLEN wordlark:open:127.0.0.1"), QByteArray(":3\r\n"),
+                                  10000);
+        RawPeer fourth(relay.instance(0).port());
+        QVERIFY(!fourth.upgrade("/host?v=3"));
+        QCOMPARE(fourth.statusLine(), QByteArray("HTTP/1.1 429 Too Many Requests"));
+        QCOMPARE(relay.metrics().refusals.value("connections_per_address"), 1u);
+    }
+
     void drainMovesHostsThenStops() {
         TestRelay relay(quickRelayOptions(), systemClock(), true);
         Room room = openRoom(relay.instance(0));
