@@ -79,8 +79,9 @@ public:
     virtual void addMember(const QString &code, const QByteArray &cid) = 0;
     virtual void removeMember(const QString &code, const QByteArray &cid) = 0;
     virtual void send(const QByteArray &instance, const ClusterMessage &message) = 0;
-    // Keeps this instance and the rooms it owns alive in the directory, and
-    // tells which of the `watched` instances are gone.
+    // Keeps this instance, the rooms it owns and the counts of connections
+    // open here alive in the directory, and tells which of the `watched`
+    // instances are gone.
     virtual void heartbeat(const QList<OwnedRoom> &owned, const QSet<QByteArray> &watched,
                            std::function<void(const QSet<QByteArray> &gone)> done) = 0;
     // Rooms in the directory at the last heartbeat, over all instances.

@@ -11,6 +11,7 @@
 #include "relay/cluster_message.h"
 #include "relay/room_codes.h"
 #include "relay_fixture.h"
+#include "testsupport/fake_clock.h"
 #include "testsupport/haproxy_process.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/relay_process.h"
@@ -195,6 +196,8 @@ private slots:
     void initTestCase() {
         // Whatever a session reaches for stays on this machine.
         qputenv("WORDLARK_RELAY", "ws://127.0.0.1:9");
+        // As the program does: a write to a Redis that is gone fails instead.
+        std::signal(SIGPIPE, SIG_IGN);
     }
 
     void init() {
@@ -438,6 +441,52 @@ private slots:
         QVERIFY(!fourth.upgrade("/host?v=3"));
         QCOMPARE(fourth.statusLine(), QByteArray("HTTP/1.1 429 Too Many Requests"));
         QCOMPARE(relay.metrics().refusals.value("connections_per_address"), 1u);
+    }
+
+    void limitsHoldOnEachInstanceWhileRedisIsAway_data() {
+        QTest::addColumn<bool>("openConnections");
+        QTest::newRow("open connections") << true;
+        QTest::newRow("unknown codes") << false;
+    }
+    void limitsHoldOnEachInstanceWhileRedisIsAway() {
+        QFETCH(bool, openConnections);
+        RelayOptions options = quickRelayOptions();
+        options.headTimeout = std::chrono::milliseconds(10'000);
+        if (openConnections)
+            options.connectionsPerAddress = 2;
+        options.wrongCodesPerAddress = 2;
+        options.wrongCodeSpacing = std::chrono::milliseconds(250);
+        // A clock that stands still: a held join waits exactly its turn.
+        FakeClock clock;
+        TestRelay relay(options, clock, true);
+        QVERIFY(::kill(pid_t(relay.redis()->processId()), SIGKILL) == 0);
+
+        if (openConnections) {
+            std::vector<std::unique_ptr<RawPeer>> idle;
+            for (const size_t instance : {0, 0, 1, 1}) {
+                idle.push_back(std::make_unique<RawPeer>(relay.instance(instance).port()));
+                QVERIFY(idle.back()->waitConnected());
+            }
+            QTRY_COMPARE(relay.gauges().connections, 4);
+            RawPeer third(relay.instance(0).port());
+            QVERIFY(!third.upgrade("/host?v=3"));
+            QCOMPARE(third.statusLine(), QByteArray("HTTP/1.1 429 Too Many Requests"));
+            QCOMPARE(relay.instance(0).metrics().refusals.value("connections_per_address"), 1u);
+            return;
+        }
+        // Two unknown codes on the first instance, then its joins go one at a
+        // time: the first at once, the next a turn later.
+        const QString unknown =
+            QStringLiteral("There is no game with that code. Check the code and try again.");
+        for (int i = 0; i < 4; ++i) {
+            RelayPeer joiner(relay.instance(0).url() + QStringLiteral("/join/ZZZZZZ"));
+            QCOMPARE(jsonString(field(joiner.next(), "reason")), unknown);
+        }
+        QCOMPARE(relay.instance(0).metrics().joinsSlowed, 1u);
+        // The second instance counted none.
+        RelayPeer elsewhere(relay.instance(1).url() + QStringLiteral("/join/ZZZZZZ"));
+        QCOMPARE(jsonString(field(elsewhere.next(), "reason")), unknown);
+        QCOMPARE(relay.metrics().joinsSlowed, 1u);
     }
 
     void drainMovesHostsThenStops() {
