@@ -169,8 +169,9 @@ end
 if #slowed == 0 then return 0 end
 if at - now > tonumber(ARGV[4]) then return -1 end
 local following = at + tonumber(ARGV[3])
+-- Kept a window longer than needed: a turn in the past counts as none.
 for _, key in ipairs(slowed) do
-  redis.call('SET', key, following, 'PX', following - now)
+  redis.call('SET', key, following, 'PX', following - now + tonumber(ARGV[2]))
 end
 return at - now
 )lua";
