@@ -63,6 +63,32 @@ private slots:
         test::runTask(openLink(nullptr, QStringLiteral("https://wordlark.example")));
         QVERIFY(!app.notices()->isShowing());
     }
+
+    void storeLinksGoOnlyToStoreApplications_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("Google Play") << QStringLiteral("market://details?id=com.wordlark.example") << true;
+        QTest::newRow("Microsoft Store")
+            << QStringLiteral("ms-windows-store://review/?ProductId=9ABC") << true;
+        QTest::newRow("Steam") << QStringLiteral("steam://store/480") << true;
+        QTest::newRow("web page") << QStringLiteral("https://wordlark.example") << false;
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+    }
+    void storeLinksGoOnlyToStoreApplications() {
+        QFETCH(QString, link);
+        QFETCH(bool, handedOver);
+        QList<QUrl> opened;
+        bool answer = true;
+        const LinkOpener previous = setLinkOpener([&](const QUrl &url) {
+            opened.append(url);
+            return answer;
+        });
+        const auto restore = qScopeGuard([&] { setLinkOpener(previous); });
+        QCOMPARE(openInStoreApp(QUrl(link)), handedOver);
+        QCOMPARE(opened.size(), handedOver ? 1 : 0);
+        answer = false;
+        QVERIFY(!openInStoreApp(QUrl(link)));
+    }
 };
 
 WORDLARK_TEST(OpenLinkTest)

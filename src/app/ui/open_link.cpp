@@ -20,15 +20,23 @@ bool opensSafely(const QUrl &address) {
     return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !address.host().isEmpty();
 }
 
-bool tryOpen(const QString &address) {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || !opensSafely(url))
-        return false;
+bool isStoreLink(const QUrl &link) {
+    const QString scheme = link.scheme().toLower();
+    return scheme == QLatin1String("market") || scheme == QLatin1String("ms-windows-store") ||
+           scheme == QLatin1String("steam");
+}
+
+bool handOver(const QUrl &url) {
     try {
         return opener()(url);
     } catch (const std::exception &) {
         return false;
     }
+}
+
+bool tryOpen(const QString &address) {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    return url.isValid() && opensSafely(url) && handOver(url);
 }
 
 } // namespace
@@ -37,6 +45,10 @@ QCoro::Task<> openLink(QPointer<QWidget> context, QString address) {
     if (!tryOpen(address) && context)
         showNotice(context, QStringLiteral("Couldn't open ") + address);
     co_return;
+}
+
+bool openInStoreApp(const QUrl &link) {
+    return link.isValid() && isStoreLink(link) && handOver(link);
 }
 
 LinkOpener setLinkOpener(LinkOpener replacement) {

@@ -19,6 +19,11 @@ using LinkOpener = std::function<bool(const QUrl &address)>;
 // feeds too, and another scheme could start any program on the machine.
 QCoro::Task<> openLink(QPointer<QWidget> context, QString address);
 
+// Hands a store application's own link (Google Play's market:, the Microsoft
+// Store's ms-windows-store:, Steam's steam:) to the platform; false when it
+// could not. Shows nothing: callers fall back to the store's web page.
+bool openInStoreApp(const QUrl &link);
+
 // Replaces the platform's opener (tests), giving back the one in force.
 LinkOpener setLinkOpener(LinkOpener opener);
 
