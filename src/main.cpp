@@ -1,5 +1,6 @@
 #include "app/license_registry.h"
 #include "app/steam.h"
+#include "app/ui/about_page.h"
 #include "app/ui/wordlark_app.h"
 #include "library/ui/home_page.h"
 #include "net/invite_listener.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[]) {
 
     wordlark::WordlarkApp window(steam.personaName());
     window.setHomePage([](wordlark::Settings &settings) { return new wordlark::HomePage(settings); });
+    window.setAboutPage([](wordlark::Settings &) { return new wordlark::AboutPage; });
     QObject::connect(&wordlark::pendingJoin(), &wordlark::PendingJoin::changed, &window, [&window] {
         if (!wordlark::pendingJoin().value())
             return;

@@ -135,6 +135,9 @@ struct HomeFixture {
         options.clock = &clock;
         options.progressFolder = folders.progress();
         options.catalog = catalog;
+        // Nothing answers there: the about page shows no supporters.
+        options.about.supportersUrl = QUrl(QStringLiteral("http://127.0.0.1:9/supporters.json"));
+        options.about.store = Store::direct;
         options.choosePrinter = [this](QPrinter &printer, int pageCount, QWidget *) {
             printedPages = pageCount;
             printedName = printer.docName();

@@ -6,6 +6,7 @@
 #include "app/ui/notice_overlay.h"
 #include "app/ui/page_keys.h"
 #include "app/ui/plain_label.h"
+#include "app/ui/support_button.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_logo.h"
 #include "base/errors.h"
@@ -105,6 +106,7 @@ void HomePage::build() {
         connect(header, &HomeHeader::changeLibrary, this, &HomePage::changeLibrary);
         connect(header, &HomeHeader::rescan, this, [this] { rescan(); });
         connect(header, &HomeHeader::openSources, this, &HomePage::openSources);
+        connect(header, &HomeHeader::about, this, &HomePage::about);
     }
     layout->addWidget(m_headers);
 
@@ -154,6 +156,8 @@ void HomePage::build() {
     m_body->addWidget(m_wide);
     m_body->addWidget(m_compactView);
 
+    // Floats over the body; the drop overlay still lies over everything.
+    m_support = new SupportButton([this] { about(); }, this);
     m_drop = new DropOverlay(this);
 
     m_scrollAnimation = new QVariantAnimation(this);
@@ -343,6 +347,7 @@ void HomePage::updateLayout() {
 void HomePage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     updateLayout();
+    m_support->setAnchor(QPoint(width() - 1 - kSupportInset, height() - 1 - kSupportInset));
 }
 
 void HomePage::showEvent(QShowEvent *event) {
@@ -363,6 +368,11 @@ void HomePage::scrollToTop() {
     m_scrollAnimation->setStartValue(m_compactScroll->verticalScrollBar()->value());
     m_scrollAnimation->setEndValue(0);
     m_scrollAnimation->start();
+}
+
+void HomePage::about() {
+    if (Navigator *navigator = navigatorOf(this))
+        navigator->push(BackKeys::wrap(new AboutPage(m_options.about)));
 }
 
 void HomePage::notice(const QString &text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "app/ui/about_page.h"
 #include "app/ui/navigator.h"
 #include "base/clock.h"
 #include "library/home_state.h"
@@ -34,6 +35,7 @@ class LibraryListView;
 class PageKeys;
 class SourceChecks;
 class SuggestionCard;
+class SupportButton;
 
 // The home screen: the library with its suggestion card, filters and list, in
 // a wide or a compact layout, and everything done from there: choosing the
@@ -45,6 +47,8 @@ class HomePage : public Page {
 public:
     static constexpr int kCompactWidth = 720;
     static constexpr int kScrollTopMs = 300;
+    // Between the window's bottom-right corner and the support button's shadow.
+    static constexpr int kSupportInset = 4;
 
     struct Options {
         Clock *clock = &systemClock();
@@ -58,6 +62,7 @@ public:
         HostEnvironment host = hostEnvironmentFromOverrides();
         // Where the checks of the puzzle sources fetch the catalog.
         QUrl catalog = QUrl(services::catalogUrl());
+        AboutPage::Options about;
     };
 
     explicit HomePage(Settings &settings, QWidget *parent = nullptr);
@@ -83,6 +88,7 @@ public:
     QPushButton *emptyButton() const { return m_emptyButton; }
     QLabel *noMatchLabel() const;
     QScrollArea *compactScroll() const { return m_compactScroll; }
+    SupportButton *supportButton() const { return m_support; }
 
     // Actions.
     QCoro::Task<> start();
@@ -116,6 +122,8 @@ public:
                                             std::function<void(const QString &)> status = {});
     // Opens the sources page; when it closes with changes, checks every source.
     void openSources();
+    // Opens the about page.
+    void about();
     // The popup of a row, opened at `globalPos`.
     QMenu *openRowMenu(int entryIndex, const QPoint &globalPos);
     // The entry's parsed puzzle, read once; nullptr for a PDF-only or unreadable one.
@@ -182,6 +190,7 @@ private:
     QStackedWidget *m_wideListStack;
     QLabel *m_wideNoMatch;
     QLabel *m_compactNoMatch;
+    SupportButton *m_support;
     DropOverlay *m_drop;
     QVariantAnimation *m_scrollAnimation;
     PageKeys *m_keys = nullptr;

@@ -137,6 +137,7 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
         m_more->addAction(QStringLiteral("Library folder\u2026"), this, &HomeHeader::changeLibrary);
         m_sourcesAction = m_more->addAction(QStringLiteral("Puzzle sources"), this, &HomeHeader::openSources);
         m_rescanAction = m_more->addAction(QStringLiteral("Rescan library"), this, &HomeHeader::rescan);
+        m_more->addAction(QStringLiteral("About && support"), this, &HomeHeader::about);
         more->setMenu(m_more);
         layout->addWidget(m_add);
         layout->addWidget(more);
@@ -152,8 +153,11 @@ HomeHeader::HomeHeader(bool compact, QWidget *parent) : QWidget(parent), m_compa
         layout->addWidget(m_folder);
         layout->addWidget(m_rescan);
         connect(m_sources, &QAbstractButton::clicked, this, &HomeHeader::openSources);
+        m_about = new HeaderButton(icons::kInfo, QStringLiteral("About"), this);
+        layout->addWidget(m_about);
         connect(m_folder, &QAbstractButton::clicked, this, &HomeHeader::changeLibrary);
         connect(m_rescan, &QAbstractButton::clicked, this, &HomeHeader::rescan);
+        connect(m_about, &QAbstractButton::clicked, this, &HomeHeader::about);
     }
     connect(m_join, &QAbstractButton::clicked, this, &HomeHeader::joinGame);
     connect(m_add, &QAbstractButton::clicked, this, &HomeHeader::addPuzzles);

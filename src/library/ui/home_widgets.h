@@ -48,6 +48,8 @@ public:
     QAbstractButton *sourcesButton() const { return m_sources; }
     QAction *sourcesAction() const { return m_sourcesAction; }
     QMenu *moreMenu() const { return m_more; }
+    // Wide only: the About button.
+    QAbstractButton *aboutButton() const { return m_about; }
 
 signals:
     void joinGame();
@@ -55,6 +57,7 @@ signals:
     void changeLibrary();
     void rescan();
     void openSources();
+    void about();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,6 +71,7 @@ private:
     QAbstractButton *m_folder = nullptr;
     QAbstractButton *m_rescan = nullptr;
     QAbstractButton *m_sources = nullptr;
+    QAbstractButton *m_about = nullptr;
     QMenu *m_more = nullptr;
     QAction *m_rescanAction = nullptr;
     QAction *m_sourcesAction = nullptr;

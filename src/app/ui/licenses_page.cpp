@@ -1,0 +1,75 @@
+#include "app/ui/licenses_page.h"
+
+#include "app/license_registry.h"
+#include "app/ui/page_bar.h"
+#include "app/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace wordlark {
+
+namespace {
+
+constexpr int kMaxWidth = 720;
+
+QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+LicensesPage::LicensesPage(QWidget *parent) : Page(parent) {
+    setObjectName(QStringLiteral("licensesPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PageBar(QStringLiteral("Licenses"), this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    outer->addWidget(scroll, 1);
+    auto *canvas = new QWidget(scroll);
+    scroll->setWidget(canvas);
+    auto *centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(20, 20, 20, 32);
+    auto *column = new QWidget(canvas);
+    column->setMaximumWidth(kMaxWidth);
+    centring->addWidget(column, 1, Qt::AlignTop);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    QList<LicenseNotice> notices = bundledNotices();
+    notices.append(LicenseRegistry::notices());
+    for (const LicenseNotice &notice : std::as_const(notices)) {
+        auto *name = plainLabel(notice.package, uiFont(16, QFont::Bold), column);
+        name->setObjectName(QStringLiteral("package"));
+        layout->addWidget(name);
+        layout->addWidget(plainLabel(notice.text, uiFont(14), column));
+        layout->addSpacing(14);
+    }
+    layout->addStretch(1);
+}
+
+QStringList LicensesPage::packages() const {
+    QStringList names;
+    for (const QLabel *label : findChildren<QLabel *>(QStringLiteral("package")))
+        names.append(label->text());
+    return names;
+}
+
+} // namespace wordlark
