@@ -7,6 +7,7 @@
 #include "app/ui/licenses_page.h"
 #include "app/ui/open_link.h"
 #include "app/ui/page_bar.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/page_keys.h"
 #include "app/ui/supporter_chip.h"
 #include "app/ui/theme.h"
@@ -73,8 +74,7 @@ protected:
 };
 
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new PlainLabel(text, parent);
     label->setFont(font);
     label->setWordWrap(true);
     return label;

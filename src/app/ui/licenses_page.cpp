@@ -2,6 +2,7 @@
 
 #include "app/license_registry.h"
 #include "app/ui/page_bar.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -18,8 +19,7 @@ namespace {
 constexpr int kMaxWidth = 720;
 
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new PlainLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

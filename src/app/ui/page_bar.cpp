@@ -3,6 +3,7 @@
 #include "app/palette.h"
 #include "app/ui/icons.h"
 #include "app/ui/navigator.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@
 namespace wordlark {
 
 PageBar::PageBar(const QString &title, QWidget *parent)
-    : QWidget(parent), m_back(new QToolButton(this)), m_title(new QLabel(title, this)) {
+    : QWidget(parent), m_back(new QToolButton(this)), m_title(new PlainLabel(title, this)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMinimumHeight(56);
     auto *row = new QHBoxLayout(this);
@@ -37,7 +38,6 @@ PageBar::PageBar(const QString &title, QWidget *parent)
     });
     row->addWidget(m_back);
 
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(uiFont(20, QFont::Bold));
     m_title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     row->addWidget(m_title, 1);
