@@ -4,7 +4,9 @@
 // dark, wide and compact; the support button closed and open.
 #include "about_fixture.h"
 #include "app/theme_choice.h"
+#include "app/tip_jar.h"
 #include "app/ui/support_button.h"
+#include "app/ui/theme.h"
 #include "testsupport/screenshots.h"
 
 #include <QApplication>
@@ -27,16 +29,19 @@ void scrollDown(QWidget *page) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
 }
 
-void renderPages(const QString &suffix) {
+// The window applies the theme of its settings when it is made: the look is
+// chosen after each fixture is built.
+void renderPages(ThemeMode mode, const QString &suffix) {
     struct Variant {
         Store store;
         QString name;
     };
-    for (const Variant &variant : {Variant{Store::direct, QStringLiteral("direct")},
-                                   Variant{Store::steam, QStringLiteral("steam")},
-                                   Variant{Store::play, QStringLiteral("play")}}) {
+    for (const Variant &variant :
+         {Variant{Store::direct, QStringLiteral("direct")}, Variant{Store::steam, QStringLiteral("steam")},
+          Variant{Store::play, QStringLiteral("play")}}) {
         for (int tiers : {3, 0}) {
             test::AboutFixture f(test::supportersDocument(tiers));
+            themeChoice().setMode(mode);
             f.store.offered = test::threeTips();
             f.app->resize(1000, 1000);
             AboutPage *page = f.open(variant.store);
@@ -56,12 +61,14 @@ void renderPages(const QString &suffix) {
         }
     }
     test::AboutFixture f;
+    themeChoice().setMode(mode);
     f.store.available = false;
     f.open(Store::play);
     save(f.app.get(), QStringLiteral("about-play-no-tips-") + suffix);
     f.app.reset();
 
     test::AboutFixture loading(test::supportersDocument(3), 10000);
+    themeChoice().setMode(mode);
     loading.store.holdProducts = true;
     loading.open(Store::play);
     save(loading.app.get(), QStringLiteral("about-play-loading-") + suffix);
@@ -70,6 +77,7 @@ void renderPages(const QString &suffix) {
 void renderButton(const QString &suffix) {
     QWidget backdrop;
     backdrop.setAttribute(Qt::WA_StyledBackground);
+    backdrop.setStyleSheet(QStringLiteral("background: %1;").arg(currentTheme().scheme.surface.name()));
     backdrop.resize(360, 120);
     auto *button = new SupportButton({}, &backdrop);
     button->setAnchor(QPoint(340, 100));
@@ -86,8 +94,8 @@ int main(int argc, char **argv) {
     QDir().mkpath(g_folder);
     for (const auto &look : {std::pair{ThemeMode::Light, QStringLiteral("light")},
                              std::pair{ThemeMode::Dark, QStringLiteral("dark")}}) {
+        renderPages(look.first, look.second);
         themeChoice().setMode(look.first);
-        renderPages(look.second);
         renderButton(look.second);
     }
     return 0;
