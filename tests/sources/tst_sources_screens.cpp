@@ -260,6 +260,12 @@ private slots:
             QVERIFY(dialog.source()->custom);
         } else {
             QVERIFY(!dialog.source());
+            // The error line makes the open dialog taller instead of squeezing its texts.
+            for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+                if (label->isVisible() && label->wordWrap())
+                    QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+                                 qPrintable(label->text()));
+            }
         }
     }
 

@@ -9,7 +9,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wordlark {
 
@@ -104,6 +107,20 @@ QString DialogFrame::title() const {
 void DialogFrame::setDismissible(bool dismissible) {
     m_dismissible = dismissible;
     setWindowFlag(Qt::WindowCloseButtonHint, dismissible);
+}
+
+bool DialogFrame::event(QEvent *event) {
+    const bool handled = QDialog::event(event);
+    // A shown window keeps its height when its wrapped content grows (an error
+    // line appears), squeezing every text in it: grow to fit, within the screen.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && layout() && layout()->hasHeightForWidth()) {
+        int needed = layout()->totalHeightForWidth(width());
+        if (const QScreen *shown = screen())
+            needed = std::min(needed, shown->availableGeometry().height());
+        if (needed > height())
+            resize(width(), needed);
+    }
+    return handled;
 }
 
 void DialogFrame::keyPressEvent(QKeyEvent *event) {

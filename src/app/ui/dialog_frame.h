@@ -43,6 +43,7 @@ public:
     void setDismissible(bool dismissible);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
