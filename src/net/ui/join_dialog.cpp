@@ -242,7 +242,28 @@ void JoinDialog::showError(const QString &text) {
     m_error->setVisible(!text.isEmpty());
 }
 
-void JoinDialog::joined(std::unique_ptr<ClientSession> session) {
+QCoro::Task<> JoinDialog::awaitJoin(std::function<QCoro::Task<std::unique_ptr<ClientSession>>()> start) {
+    const QPointer<JoinDialog> self(this);
+    setBusy(true);
+    showError({});
+    std::unique_ptr<ClientSession> session;
+    QString failure;
+    try {
+        QCoro::Task<std::unique_ptr<ClientSession>> joining = start();
+        session = co_await joining;
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self) {
+        if (session)
+            session->close();
+        co_return;
+    }
+    setBusy(false);
+    if (!session) {
+        showError(failure);
+        co_return;
+    }
     m_session = std::move(session);
     accept();
 }
@@ -255,27 +276,11 @@ QCoro::Task<> JoinDialog::joinByCode() {
         showError(kCodeHint);
         co_return;
     }
-    const QPointer<JoinDialog> self(this);
-    setBusy(true);
-    showError({});
-    std::unique_ptr<ClientSession> session;
-    QString failure;
-    try {
-        session = co_await ClientSession::joinCode(code, m_settings.playerName, m_settings.playerColorIndex(),
-                                                   m_options.relay);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self) {
-        if (session)
-            session->close();
-        co_return;
-    }
-    setBusy(false);
-    if (session)
-        joined(std::move(session));
-    else
-        showError(failure);
+    QCoro::Task<> joining = awaitJoin([this, code] {
+        return ClientSession::joinCode(code, m_settings.playerName, m_settings.playerColorIndex(),
+                                       m_options.relay);
+    });
+    co_await joining;
 }
 
 QCoro::Task<> JoinDialog::joinByAddress() {
@@ -325,26 +330,11 @@ QCoro::Task<> JoinDialog::join(QString address, quint16 port, bool needsCode, QS
             co_return;
         code = *typed;
     }
-    setBusy(true);
-    showError({});
-    std::unique_ptr<ClientSession> session;
-    QString failure;
-    try {
-        session = co_await ClientSession::join(address, port, m_settings.playerName,
-                                               m_settings.playerColorIndex(), code, m_options.lan);
-    } catch (const std::exception &error) {
-        failure = failureText(error);
-    }
-    if (!self) {
-        if (session)
-            session->close();
-        co_return;
-    }
-    setBusy(false);
-    if (session)
-        joined(std::move(session));
-    else
-        showError(failure);
+    QCoro::Task<> joining = awaitJoin([this, address, port, code] {
+        return ClientSession::join(address, port, m_settings.playerName, m_settings.playerColorIndex(), code,
+                                   m_options.lan);
+    });
+    co_await joining;
 }
 
 } // namespace wordlark

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,8 +69,9 @@ private:
     void refreshGames();
     void setBusy(bool busy);
     void showError(const QString &text);
-    // A joined session: the dialog closes with it.
-    void joined(std::unique_ptr<ClientSession> session);
+    // Runs a join while the dialog shows it is busy; the dialog closes with the
+    // joined session or shows why it failed.
+    QCoro::Task<> awaitJoin(std::function<QCoro::Task<std::unique_ptr<ClientSession>>()> start);
 
     Settings &m_settings;
     Options m_options;
