@@ -2,13 +2,14 @@
 
 #include "app/tip_jar.h"
 #include "app/ui/busy_indicator.h"
+#include "app/ui/centred_column.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/icons.h"
 #include "app/ui/licenses_page.h"
 #include "app/ui/open_link.h"
 #include "app/ui/page_bar.h"
-#include "app/ui/plain_label.h"
 #include "app/ui/page_keys.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/supporter_chip.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_logo.h"
@@ -125,23 +126,10 @@ AboutPage::AboutPage(Options options, QWidget *parent) : Page(parent), m_options
     outer->setSpacing(0);
     outer->addWidget(new PageBar(QStringLiteral("About WORDLARK"), this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    outer->addWidget(scroll, 1);
-
-    auto *canvas = new QWidget(scroll);
-    scroll->setWidget(canvas);
-    auto *centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(20, 24, 20, 32);
-    auto *column = new QWidget(canvas);
-    column->setMaximumWidth(kMaxWidth);
-    centring->addWidget(column, 1, Qt::AlignTop);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    const CentredColumn body = makeCentredColumn(this, kMaxWidth, QMargins(20, 24, 20, 32), 0);
+    outer->addWidget(body.scroll, 1);
+    QWidget *column = body.column;
+    QVBoxLayout *layout = body.layout;
 
     layout->addWidget(buildHeader());
     layout->addSpacing(24);

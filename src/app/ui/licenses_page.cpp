@@ -1,11 +1,11 @@
 #include "app/ui/licenses_page.h"
 
 #include "app/license_registry.h"
+#include "app/ui/centred_column.h"
 #include "app/ui/page_bar.h"
 #include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -36,22 +36,10 @@ LicensesPage::LicensesPage(QWidget *parent) : Page(parent) {
     outer->setSpacing(0);
     outer->addWidget(new PageBar(QStringLiteral("Licenses"), this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    outer->addWidget(scroll, 1);
-    auto *canvas = new QWidget(scroll);
-    scroll->setWidget(canvas);
-    auto *centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(20, 20, 20, 32);
-    auto *column = new QWidget(canvas);
-    column->setMaximumWidth(kMaxWidth);
-    centring->addWidget(column, 1, Qt::AlignTop);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    const CentredColumn body = makeCentredColumn(this, kMaxWidth, QMargins(20, 20, 20, 32), 6);
+    outer->addWidget(body.scroll, 1);
+    QWidget *column = body.column;
+    QVBoxLayout *layout = body.layout;
 
     QList<LicenseNotice> notices = bundledNotices();
     notices.append(LicenseRegistry::notices());

@@ -1,6 +1,7 @@
 #include "sources/ui/browse_page.h"
 
 #include "app/ui/busy_indicator.h"
+#include "app/ui/centred_column.h"
 #include "app/ui/icons.h"
 #include "app/ui/notice_overlay.h"
 #include "app/ui/page_bar.h"
@@ -116,20 +117,9 @@ BrowsePage::BrowsePage(Context context, QWidget *parent)
     m_errorLabel->setContentsMargins(24, 24, 24, 24);
     m_body->addWidget(m_errorLabel);
 
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *outer = new QWidget(scroll);
-    auto *centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(16, 16, 16, 32);
-    m_listView = new QWidget(outer);
-    m_listView->setMaximumWidth(kMaxWidth);
-    centring->addWidget(m_listView);
-    auto *column = new QVBoxLayout(m_listView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const CentredColumn body = makeCentredColumn(m_body, kMaxWidth, QMargins(16, 16, 16, 32), 10);
+    m_listView = body.column;
+    QVBoxLayout *column = body.layout;
     m_search = new QLineEdit(m_listView);
     m_search->setFont(uiFont(15));
     m_search->setClearButtonEnabled(true);
@@ -139,9 +129,7 @@ BrowsePage::BrowsePage(Context context, QWidget *parent)
     m_list = new QVBoxLayout;
     m_list->setSpacing(10);
     column->addLayout(m_list);
-    column->addStretch();
-    scroll->setWidget(outer);
-    m_body->addWidget(scroll);
+    m_body->addWidget(body.scroll);
     connect(m_search, &QLineEdit::textChanged, this, &BrowsePage::filter);
 
     QAction *searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);

@@ -1,5 +1,6 @@
 #include "sources/ui/sources_page.h"
 
+#include "app/ui/centred_column.h"
 #include "app/ui/dialog_frame.h"
 #include "app/ui/icons.h"
 #include "app/ui/notice_overlay.h"
@@ -51,20 +52,10 @@ void SourcesPage::build() {
     m_bar = new PageBar(QStringLiteral("Puzzle sources"), this);
     layout->addWidget(m_bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *outer = new QWidget(m_scroll);
-    auto *centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(16, 20, 16, 32);
-    auto *column = new QWidget(outer);
-    column->setMaximumWidth(kMaxWidth);
-    centring->addWidget(column);
-    auto *content = new QVBoxLayout(column);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(12);
+    const CentredColumn body = makeCentredColumn(this, kMaxWidth, QMargins(16, 20, 16, 32), 12);
+    m_scroll = body.scroll;
+    QWidget *column = body.column;
+    QVBoxLayout *content = body.layout;
 
     m_statusLabel = new QLabel(column);
     m_statusLabel->setTextFormat(Qt::PlainText);
@@ -99,9 +90,6 @@ void SourcesPage::build() {
     m_makeFeed->setAutoDefault(false);
     connect(m_makeFeed, &QPushButton::clicked, this, [this] { openLink(this, m_context.feedsPage); });
     content->addWidget(m_makeFeed, 0, Qt::AlignLeft);
-    content->addStretch();
-
-    m_scroll->setWidget(outer);
     layout->addWidget(m_scroll, 1);
     const auto recolor = [this] {
         m_statusLabel->setStyleSheet(
