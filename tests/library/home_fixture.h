@@ -5,6 +5,7 @@
 #include "app/ui/wordlark_app.h"
 #include "game/progress.h"
 #include "library/ui/home_page.h"
+#include "sources/source_checks.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/offline_sources.h"
 #include "testsupport/puz_builder.h"
@@ -153,7 +154,12 @@ struct HomeFixture {
         app->navigator()->push(page);
         QCoreApplication::processEvents();
     }
-    ~HomeFixture() { app.reset(); }
+    ~HomeFixture() {
+        // A check of the sources still under way would outlive the screen and
+        // the test's servers: let it end first.
+        QTest::qWaitFor([this] { return !page || !page->sourceChecks().running(); }, 10000);
+        app.reset();
+    }
 
     HomeState &state() { return page->state(); }
     // Waits until the first scan has ended.

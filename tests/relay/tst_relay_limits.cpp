@@ -398,7 +398,10 @@ private slots:
             sender.sendText(QString(size, QLatin1Char('x')));
         }
         if (allowed) {
-            const QString got = fromHost ? receiver.nextText() : jsonString(field(receiver.next(), "data"));
+            // Two megabytes may cross Redis between instances: slow in a sanitizer build.
+            constexpr int kWaitMs = 20000;
+            const QString got =
+                fromHost ? receiver.nextText(kWaitMs) : jsonString(field(receiver.next(kWaitMs), "data"));
             QVERIFY(got.size() > size - 100);
             QVERIFY(!sender.closed());
         } else {

@@ -107,6 +107,8 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
             m_screen = m_server.nextPendingConnection();
+            // Taken connections are nobody's until given a parent.
+            m_screen->setParent(this);
             connect(m_screen, &QWebSocket::textMessageReceived, this,
                     [this](const QString &text) { received.append(text); });
         });
