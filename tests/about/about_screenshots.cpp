@@ -47,7 +47,8 @@ void renderPages(ThemeMode mode, const QString &suffix) {
             AboutPage *page = f.open(variant.store);
             f.loaded();
             if (variant.store == Store::play && tiers == 3) {
-                QTest::qWaitFor([&] { return !page->tipJar()->loading(); }, 5000);
+                if (!QTest::qWaitFor([&] { return !page->tipJar()->loading(); }, 5000))
+                    qFatal("The tip jar did not load its tips");
                 page->supportButtons().first()->click();
                 f.store.deliver({Purchase{QStringLiteral("tip_small"), Purchase::Status::pending, false}});
             }

@@ -157,7 +157,7 @@ struct HomeFixture {
     ~HomeFixture() {
         // A check of the sources still under way would outlive the screen and
         // the test's servers: let it end first.
-        QTest::qWaitFor([this] { return !page || !page->sourceChecks().running(); }, 10000);
+        (void)QTest::qWaitFor([this] { return !page || !page->sourceChecks().running(); }, 10000);
         app.reset();
     }
 
