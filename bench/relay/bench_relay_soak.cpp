@@ -20,13 +20,17 @@
 //   run        expected  delivered   lost  dropped    p50 ms    p99 ms    peak MB     CPU    lag ms
 //   calm         294021     294021      0        0      4.90     60.46       16.3      9%        87
 //   hostile      294007     294007      0        0     11.28    144.35       67.6     12%       167
-// Without the many-key frames (attacks slow,stuck,flood):
+// The same run on the same machine without other builds (load average about 2):
+//   calm         293979     293979      0        0      0.41     39.03       16.4      6%         2
+//   hostile      293972     293972      0        0      0.40     39.33       61.2      8%         5
+// Without the many-key frames (attacks slow,stuck,flood), under load:
 //   calm         294056     294056      0        0     13.33     64.47       16.3      8%       105
 //   hostile      294063     294063      0        0     21.89    490.86       49.5     10%       214
 // No honest frame was lost and no honest player dropped; the relay's memory
 // stayed under 70 MB while joiners that never read were dropped at their
-// unsent-bytes cap and wrong room codes were slowed down. Honest p99 rose 2.4
-// and 7.6 times; the latencies are dominated by the machine's load (the event
+// unsent-bytes cap and wrong room codes were slowed down. Under load honest
+// p99 rose 2.4 and 7.6 times, on a quiet machine not at all (1.01 times); the
+// loaded latencies are dominated by the machine's load (the event
 // loop of a relay at 9% CPU waited up to 105 ms even in the calm runs). On a
 // relay whose host messages are parsed in quadratic time, the first many-key
 // frame stalled it for the rest of the run.
