@@ -56,6 +56,10 @@ LanListener::LanListener(PingTimings ping, QObject *parent)
     connect(&m_upgrader, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket *socket = m_upgrader.nextPendingConnection()) {
             socket->setParent(nullptr);
+            // A WebSocket does not free the connection it was upgraded from:
+            // the connection goes with it.
+            if (const QPointer<QTcpSocket> carrier = takeUpgraded(*socket))
+                carrier->setParent(socket);
             socket->setMaxAllowedIncomingMessageSize(quint64(kMaxHostText));
             socket->setMaxAllowedIncomingFrameSize(quint64(kMaxHostText));
             (new PingWatch(socket, m_ping))->start();
@@ -112,9 +116,11 @@ void LanListener::onRequestData(QTcpSocket *socket) {
     m_waiting.removeOne(socket);
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     if (isUpgrade(head.left(end))) {
-        // From here the WebSocket alone owns the socket.
+        // From here the upgrade, then its WebSocket, reads the socket.
         disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->setParent(nullptr);
+        m_upgrading.removeIf([](const QPointer<QTcpSocket> &upgrading) { return !upgrading; });
+        m_upgrading.append(socket);
         // Keystrokes are tiny frames that must not wait for the peer's
         // delayed acknowledgement.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -122,6 +128,16 @@ void LanListener::onRequestData(QTcpSocket *socket) {
         return;
     }
     answerAndClose(socket, "200 OK", R"({"app":"wordlark","v":3,"code":false})");
+}
+
+QPointer<QTcpSocket> LanListener::takeUpgraded(const QWebSocket &socket) {
+    for (qsizetype i = 0; i < m_upgrading.size(); ++i) {
+        const QPointer<QTcpSocket> &carrier = m_upgrading.at(i);
+        if (carrier && carrier->peerPort() == socket.peerPort() &&
+            carrier->peerAddress() == socket.peerAddress())
+            return m_upgrading.takeAt(i);
+    }
+    return nullptr;
 }
 
 void LanListener::answerAndClose(QTcpSocket *socket, const QByteArray &status, const QByteArray &body) {

@@ -48,11 +48,15 @@ private:
     void onNewConnection();
     void onRequestData(QTcpSocket *socket);
     void answerAndClose(QTcpSocket *socket, const QByteArray &status, const QByteArray &body);
+    // The connection an upgraded WebSocket runs on, no longer tracked.
+    QPointer<QTcpSocket> takeUpgraded(const QWebSocket &socket);
 
     QTcpServer m_server;
     QWebSocketServer m_upgrader;
     // Connections still sending their request head, oldest first.
     QList<QPointer<QTcpSocket>> m_waiting;
+    // Connections handed to the upgrader, until their WebSocket comes out.
+    QList<QPointer<QTcpSocket>> m_upgrading;
     PingTimings m_ping;
 };
 
