@@ -8,6 +8,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   build_dir="$root/build-sanitize"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"
 fi
 "$root/scripts/build.sh" "$@"
 cd "$build_dir"

@@ -266,6 +266,8 @@ private slots:
         AboutFixture f;
         f.store.offered = test::threeTips();
         AboutPage *page = f.open(Store::play);
+        // The supporters' download must not outlive the test's server.
+        QVERIFY(f.loaded());
         QPointer<TipJar> jar = page->tipJar();
         QTRY_VERIFY_WITH_TIMEOUT(!jar->loading(), 5000);
         page->findChild<PageBar *>()->backButton()->click();
