@@ -47,12 +47,16 @@ QString PageBar::title() const {
     return m_title->text();
 }
 
-void PageBar::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, width(), 0);
+void paintBarGradient(QWidget &bar) {
+    QPainter painter(&bar);
+    QLinearGradient gradient(0, 0, bar.width(), 0);
     for (int i = 0; i < int(kPageBarGradient.size()); ++i)
         gradient.setColorAt(double(i) / (kPageBarGradient.size() - 1), QColor::fromRgba(kPageBarGradient[i]));
-    painter.fillRect(rect(), gradient);
+    painter.fillRect(bar.rect(), gradient);
+}
+
+void PageBar::paintEvent(QPaintEvent *) {
+    paintBarGradient(*this);
 }
 
 } // namespace wordlark

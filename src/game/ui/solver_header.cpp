@@ -1,16 +1,14 @@
 #include "game/ui/solver_header.h"
 
-#include "app/palette.h"
 #include "app/ui/icons.h"
+#include "app/ui/page_bar.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_logo.h"
 #include "game/ui/elided_text.h"
 #include "game/ui/solver_controls.h"
 
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QMenu>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace wordlark {
@@ -203,11 +201,7 @@ void SolverHeader::setTv(bool offered, bool casting) {
 }
 
 void SolverHeader::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, width(), 0);
-    for (int i = 0; i < int(kPageBarGradient.size()); ++i)
-        gradient.setColorAt(double(i) / (kPageBarGradient.size() - 1), QColor::fromRgba(kPageBarGradient[i]));
-    painter.fillRect(rect(), gradient);
+    paintBarGradient(*this);
 }
 
 } // namespace wordlark

@@ -2,6 +2,7 @@
 
 #include "app/palette.h"
 #include "app/ui/icons.h"
+#include "app/ui/page_bar.h"
 #include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "app/ui/wordlark_logo.h"
@@ -192,11 +193,7 @@ double HomeHeader::progressShown() const {
 }
 
 void HomeHeader::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, width(), 0);
-    for (int i = 0; i < int(kPageBarGradient.size()); ++i)
-        gradient.setColorAt(double(i) / (kPageBarGradient.size() - 1), QColor::fromRgba(kPageBarGradient[i]));
-    painter.fillRect(rect(), gradient);
+    paintBarGradient(*this);
 }
 
 // Filters.
