@@ -4,6 +4,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/shadow.h"
 #include "app/ui/theme.h"
+#include "app/ui/warm_gradient.h"
 
 #include <QEnterEvent>
 #include <QLinearGradient>
@@ -18,7 +19,6 @@ namespace wordlark {
 
 namespace {
 
-constexpr QRgb kGradient[] = {0xFFDB2777, 0xFFF97316, 0xFFFBBF24};
 constexpr int kPadX = 38;
 constexpr int kPadY = 18;
 constexpr int kIconSize = 34;
@@ -147,12 +147,8 @@ void PlayNowButton::paintEvent(QPaintEvent *) {
     for (const auto &[topLeft, image] : m_glows)
         painter.drawImage(topLeft, image);
 
-    QLinearGradient fill(pill.topLeft(), pill.bottomRight());
-    fill.setColorAt(0, QColor::fromRgb(kGradient[0]));
-    fill.setColorAt(0.5, QColor::fromRgb(kGradient[1]));
-    fill.setColorAt(1, QColor::fromRgb(kGradient[2]));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(warmGradient(pill));
     painter.drawPath(path);
 
     // Icon and label, centred as a row.

@@ -4,6 +4,7 @@
 #include "app/ui/motion.h"
 #include "app/ui/shadow.h"
 #include "app/ui/theme.h"
+#include "app/ui/warm_gradient.h"
 
 #include <QEasingCurve>
 #include <QEnterEvent>
@@ -22,7 +23,6 @@ namespace wordlark {
 
 namespace {
 
-constexpr QRgb kGradient[] = {0xFFDB2777, 0xFFF97316, 0xFFFBBF24};
 constexpr int kPad = 15;
 constexpr int kHeart = 26;
 constexpr int kGap = 10;
@@ -271,12 +271,8 @@ void SupportButton::paintEvent(QPaintEvent *) {
                                                                                 &m_shadowAt);
     painter.drawImage(m_shadowAt, m_shadow);
 
-    QLinearGradient fill(pill.topLeft(), pill.bottomRight());
-    fill.setColorAt(0, QColor::fromRgb(kGradient[0]));
-    fill.setColorAt(0.5, QColor::fromRgb(kGradient[1]));
-    fill.setColorAt(1, QColor::fromRgb(kGradient[2]));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
+    painter.setBrush(warmGradient(pill));
     painter.drawPath(path);
 
     painter.save();
