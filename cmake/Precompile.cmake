@@ -2,7 +2,7 @@
 # debugging. scripts/check-standalone.sh builds with both off, so that every file keeps
 # including what it uses.
 option(WORDLARK_PCH "Precompile the Qt, QCoro and JSON headers, once per kind of target" ON)
-option(WORDLARK_UNITY_BUILD "Compile the libraries in unity batches" ON)
+option(WORDLARK_UNITY_BUILD "Compile the libraries and programs in unity batches" ON)
 
 if(WORDLARK_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
@@ -19,8 +19,8 @@ set(wordlark_pch_widgets ${wordlark_pch_core}
 set(wordlark_pch_tests ${wordlark_pch_widgets} <QSignalSpy> <QTest>)
 # Tests read better with plain string literals; QtTest's per-folder build directory macro
 # would make the tests' header differ in every folder (and QFINDTESTDATA is not used).
-# Test code itself needs no speed: -Og compiles it about a third faster than -O2.
-set(wordlark_test_compile_options -UQT_NO_CAST_FROM_ASCII -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -Og)
+# Test code itself needs no speed: unoptimised, it compiles in about half the time of -O2.
+set(wordlark_test_compile_options -UQT_NO_CAST_FROM_ASCII -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -O0)
 
 # A precompiled header is only valid for targets compiled with the same flags and the same
 # Qt module macros, so each kind gets a small carrier library whose header the targets of
@@ -43,15 +43,16 @@ if(WORDLARK_PCH)
   target_compile_options(wordlark_pch_tests PRIVATE ${wordlark_test_compile_options})
 endif()
 
-# Gives TARGET the precompiled header of KIND (core, widgets or tests) and, for libraries,
-# unity batches unless NO_UNITY is given.
+# Gives TARGET the precompiled header of KIND (core, widgets or tests) and unity batches.
 function(wordlark_precompile target kind)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "" ${ARGN})
   if(WORDLARK_PCH)
     target_precompile_headers(${target} REUSE_FROM wordlark_pch_${kind})
+    # Every file includes its own moc output, so the file AUTOMOC gathers the rest into is
+    # nearly always empty: loading the precompiled header would cost more than compiling it.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
-  get_target_property(type ${target} TYPE)
-  if(WORDLARK_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY" AND NOT ARG_NO_UNITY)
+  if(WORDLARK_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
     # Coroutine frames of one batch's file may hold another file's anonymous types.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

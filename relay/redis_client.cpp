@@ -287,3 +287,5 @@ void RedisClient::dropNotifiers() {
 }
 
 } // namespace wordlark
+
+#include "moc_redis_client.cpp"

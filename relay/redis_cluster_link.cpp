@@ -279,3 +279,5 @@ void RedisClusterLink::heartbeat(const QList<OwnedRoom> &owned, const QSet<QByte
 }
 
 } // namespace wordlark
+
+#include "moc_redis_cluster_link.cpp"

@@ -532,3 +532,5 @@ RelayGauges RelayServer::gauges() const {
 }
 
 } // namespace wordlark
+
+#include "moc_relay_server.cpp"

@@ -896,3 +896,5 @@ RelayGauges RoomHub::gauges() const {
 }
 
 } // namespace wordlark
+
+#include "moc_room_hub.cpp"

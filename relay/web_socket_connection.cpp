@@ -470,3 +470,5 @@ void WebSocketConnection::finish() {
 }
 
 } // namespace wordlark
+
+#include "moc_web_socket_connection.cpp"

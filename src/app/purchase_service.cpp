@@ -8,3 +8,5 @@ PurchaseService *platformPurchaseService() {
 }
 
 } // namespace wordlark
+
+#include "moc_purchase_service.cpp"

@@ -82,3 +82,5 @@ void Steam::stop() {
 }
 
 } // namespace wordlark
+
+#include "moc_steam.cpp"

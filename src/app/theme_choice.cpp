@@ -35,3 +35,5 @@ ThemeChoice &themeChoice() {
 }
 
 } // namespace wordlark
+
+#include "moc_theme_choice.cpp"

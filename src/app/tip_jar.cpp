@@ -121,3 +121,5 @@ QCoro::Task<> TipJar::onPurchases(QList<Purchase> purchases) {
 }
 
 } // namespace wordlark
+
+#include "moc_tip_jar.cpp"

@@ -35,4 +35,12 @@ inline QString errorMessage(const std::exception &error) {
     return QString::fromLocal8Bit(error.what());
 }
 
+// What to tell the user when `action` failed: a sentence of our own as it stands, any
+// other failure after "<action>: ".
+inline QString failureText(const QString &action, const std::exception &error) {
+    if (dynamic_cast<const UserError *>(&error))
+        return errorMessage(error);
+    return action + QStringLiteral(": ") + errorMessage(error);
+}
+
 } // namespace wordlark

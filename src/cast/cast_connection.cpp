@@ -317,3 +317,5 @@ QString CastConnection::lostText() const {
 } // namespace wordlark
 
 #include "cast_connection.moc"
+
+#include "moc_cast_connection.cpp"

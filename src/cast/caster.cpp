@@ -136,3 +136,5 @@ std::unique_ptr<Caster> Caster::create(CasterOptions options) {
 }
 
 } // namespace wordlark
+
+#include "moc_caster.cpp"

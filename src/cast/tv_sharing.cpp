@@ -155,3 +155,5 @@ void TvSharing::close() {
 }
 
 } // namespace wordlark
+
+#include "moc_tv_sharing.cpp"

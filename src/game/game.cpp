@@ -479,3 +479,5 @@ void Game::setTickInterval(std::chrono::milliseconds interval) {
 }
 
 } // namespace wordlark
+
+#include "moc_game.cpp"

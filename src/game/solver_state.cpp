@@ -120,3 +120,5 @@ void SolverState::_solved() {
 }
 
 } // namespace wordlark
+
+#include "moc_solver_state.cpp"

@@ -351,3 +351,5 @@ QCoro::Task<QMap<QString, SolveSummary>> readSummaries(QString progressFolder) {
 }
 
 } // namespace wordlark
+
+#include "moc_home_state.cpp"

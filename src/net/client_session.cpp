@@ -273,3 +273,5 @@ void ClientSession::_onSync(const Json &message) {
 }
 
 } // namespace wordlark
+
+#include "moc_client_session.cpp"

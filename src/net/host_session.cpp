@@ -347,3 +347,5 @@ void HostSession::close() {
 }
 
 } // namespace wordlark
+
+#include "moc_host_session.cpp"

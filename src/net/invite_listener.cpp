@@ -158,3 +158,5 @@ std::unique_ptr<InviteListener> listenForInvites(const QStringList &arguments, c
 }
 
 } // namespace wordlark
+
+#include "moc_invite_listener.cpp"

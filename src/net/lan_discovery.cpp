@@ -324,3 +324,5 @@ QCoro::Task<> GameBrowser::askAbout(QString id, QHostAddress address, quint16 po
 }
 
 } // namespace wordlark
+
+#include "moc_lan_discovery.cpp"

@@ -152,3 +152,5 @@ void LanListener::answerAndClose(QTcpSocket *socket, const QByteArray &status, c
 }
 
 } // namespace wordlark
+
+#include "moc_lan_listener.cpp"

@@ -28,3 +28,5 @@ QCoro::Task<bool> OneShot::wait(std::chrono::milliseconds timeout) {
 }
 
 } // namespace wordlark
+
+#include "moc_one_shot.cpp"

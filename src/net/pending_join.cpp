@@ -15,3 +15,5 @@ PendingJoin &pendingJoin() {
 }
 
 } // namespace wordlark
+
+#include "moc_pending_join.cpp"

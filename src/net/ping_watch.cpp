@@ -47,3 +47,5 @@ void PingWatch::checkSilence() {
 }
 
 } // namespace wordlark
+
+#include "moc_ping_watch.cpp"

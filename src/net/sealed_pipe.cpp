@@ -130,3 +130,5 @@ void SealedPipe::onDisconnected() {
 }
 
 } // namespace wordlark
+
+#include "moc_sealed_pipe.cpp"

@@ -107,3 +107,5 @@ Json editMessage(const CellEdit &edit) {
 }
 
 } // namespace wordlark
+
+#include "moc_session.cpp"

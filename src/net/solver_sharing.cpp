@@ -279,3 +279,5 @@ RemoteView SolverSharing::remote() const {
 }
 
 } // namespace wordlark
+
+#include "moc_solver_sharing.cpp"

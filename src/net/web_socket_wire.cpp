@@ -97,3 +97,5 @@ WireConnector webSocketConnector(PingTimings ping) {
 }
 
 } // namespace wordlark
+
+#include "moc_web_socket_wire.cpp"

@@ -15,3 +15,5 @@ QString tvPageUrl() {
 }
 
 } // namespace wordlark
+
+#include "moc_wire.cpp"

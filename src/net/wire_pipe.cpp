@@ -8,3 +8,5 @@ WirePipe::WirePipe(std::shared_ptr<Wire> wire) : m_wire(std::move(wire)) {
 }
 
 } // namespace wordlark
+
+#include "moc_wire_pipe.cpp"

@@ -59,3 +59,5 @@ QCoro::Task<SourcesReport> SourceChecks::check(Request request) {
 }
 
 } // namespace wordlark
+
+#include "moc_source_checks.cpp"

@@ -164,3 +164,5 @@ void FakeCastDevice::answer(const Message &message) {
 }
 
 } // namespace wordlark::test
+
+#include "moc_fake_cast_device.cpp"

@@ -1,14 +1,15 @@
 #include "archive/aes_zip.h"
 #include "base/errors.h"
 #include "library/puzzle_import.h"
+#include "library_fixtures.h"
 #include "puzzle/puz_file.h"
 #include "testsupport/fixture_file.h"
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/puz_builder.h"
 #include "testsupport/run_task.h"
 #include "testsupport/temp_folder.h"
-#include "testsupport/zip_builder.h"
 #include "testsupport/test_registry.h"
+#include "testsupport/zip_builder.h"
 
 #include <QFile>
 #include <QTest>
@@ -21,18 +22,6 @@ using test::TempFolder;
 using test::ZipBuilder;
 
 namespace {
-
-QByteArray fixture(const QString &name) {
-    return test::readFixture(QStringLiteral(WORDLARK_TEST_DATA), name);
-}
-
-// A small valid puzzle; `variant` changes its answers and so its key.
-QByteArray puz(int variant = 0, const QByteArray &title = "Tiny") {
-    PuzBuilder builder;
-    builder.title = title;
-    builder.solution = QByteArray("ABC") + char('A' + variant % 26);
-    return builder.withGeneratedClues().build();
-}
 
 // A valid puzzle of exactly `size` bytes, padded in its notes.
 QByteArray puzOfSize(qsizetype size) {
@@ -89,12 +78,10 @@ private slots:
     void importsFilesOfEachKind() {
         TempFolder library;
         TempFolder picked;
-        const QStringList paths{picked.write("Sunday.puz", puz(1)),
-                                picked.write("Monday.IPUZ", ipuz()),
-                                picked.write("Sunday.pdf", "%PDF-1.4"),
-                                picked.write("notes.txt", "hello"),
-                                picked.write("broken.puz", "PK not a puzzle"),
-                                picked.write("broken.ipuz", "{broken")};
+        const QStringList paths{
+            picked.write("Sunday.puz", test::tinyPuz(1)),  picked.write("Monday.IPUZ", ipuz()),
+            picked.write("Sunday.pdf", "%PDF-1.4"),        picked.write("notes.txt", "hello"),
+            picked.write("broken.puz", "PK not a puzzle"), picked.write("broken.ipuz", "{broken")};
         const ImportResult result = test::runTask(importPaths(library.path(), paths, {}, std::nullopt));
         QCOMPARE(result.added, 3);
         QCOMPARE(result.duplicates, 0);
@@ -102,7 +89,7 @@ private slots:
                                               "broken.puz: not a readable crossword",
                                               "broken.ipuz: Not a readable .ipuz file"}));
         QCOMPARE(library.files(), (QStringList{"Added/Monday.puz", "Added/Sunday.pdf", "Added/Sunday.puz"}));
-        QCOMPARE(library.read("Added/Sunday.puz"), puz(1)); // written as it came
+        QCOMPARE(library.read("Added/Sunday.puz"), test::tinyPuz(1)); // written as it came
         const PuzFile converted = PuzFile::parse(library.read("Added/Monday.puz"));
         QCOMPARE(converted.title(), QStringLiteral("From ipuz"));
         QVERIFY(result.keys.contains(converted.key()));
@@ -154,7 +141,7 @@ private slots:
         else if (name.endsWith(".ipuz"))
             bytes = ipuz("From ipuz", length);
         else if (name.endsWith(".zip"))
-            bytes = ZipBuilder().add("in.puz", puz()).build();
+            bytes = ZipBuilder().add("in.puz", test::tinyPuz()).build();
         else
             bytes = "%PDF";
         TempFolder library;
@@ -206,11 +193,13 @@ private slots:
         if (archive) {
             ZipBuilder zip;
             for (int i = 1; i <= 4; ++i)
-                zip.add("p" + QByteArray::number(i) + ".puz", puz(i));
-            sources = {cancelling(bytesSource("four.zip", zip.build())), bytesSource("later.puz", puz(9))};
+                zip.add("p" + QByteArray::number(i) + ".puz", test::tinyPuz(i));
+            sources = {cancelling(bytesSource("four.zip", zip.build())),
+                       bytesSource("later.puz", test::tinyPuz(9))};
         } else {
-            sources = {bytesSource("one.puz", puz(1)), cancelling(bytesSource("two.puz", puz(2))),
-                       bytesSource("three.puz", puz(3))};
+            sources = {bytesSource("one.puz", test::tinyPuz(1)),
+                       cancelling(bytesSource("two.puz", test::tinyPuz(2))),
+                       bytesSource("three.puz", test::tinyPuz(3))};
         }
         const ImportResult result =
             test::runTask(importSources(library.path(), sources, {}, std::nullopt, {}, progress));
@@ -222,11 +211,12 @@ private slots:
 
     void detectsDuplicates() {
         TempFolder library;
-        const QString knownKey = PuzFile::parse(puz(2)).key();
+        const QString knownKey = PuzFile::parse(test::tinyPuz(2)).key();
         const ImportResult result = importFiles(
             library.path(),
-            {bytesSource("a.puz", puz(1)), bytesSource("copy of a.puz", puz(1)), bytesSource("b.puz", puz(2)),
-             bytesSource("a.ipuz", ipuz()), bytesSource("a2.ipuz", ipuz())},
+            {bytesSource("a.puz", test::tinyPuz(1)), bytesSource("copy of a.puz", test::tinyPuz(1)),
+             bytesSource("b.puz", test::tinyPuz(2)), bytesSource("a.ipuz", ipuz()),
+             bytesSource("a2.ipuz", ipuz())},
             {knownKey});
         QCOMPARE(result.added, 2);
         QCOMPARE(result.duplicates, 3);
@@ -251,16 +241,18 @@ private slots:
         QFETCH(QByteArray, title);
         QFETCH(QString, written);
         TempFolder library;
-        const ImportResult result = importFiles(library.filePath("lib"), {bytesSource(name, puz(0, title))});
+        const ImportResult result =
+            importFiles(library.filePath("lib"), {bytesSource(name, test::tinyPuz(0, title))});
         QCOMPARE(result.added, 1);
         QCOMPARE(library.files(), QStringList{"lib/" + written});
     }
 
     void numbersNameCollisions() {
         TempFolder library;
-        importFiles(library.path(), {bytesSource("Name.puz", puz(1))});
-        importFiles(library.path(), {bytesSource("Name.puz", puz(2)), bytesSource("Name.puz", puz(3)),
-                                     bytesSource("Name.pdf", "%PDF"), bytesSource("Name.pdf", "%PDF")});
+        importFiles(library.path(), {bytesSource("Name.puz", test::tinyPuz(1))});
+        importFiles(library.path(),
+                    {bytesSource("Name.puz", test::tinyPuz(2)), bytesSource("Name.puz", test::tinyPuz(3)),
+                     bytesSource("Name.pdf", "%PDF"), bytesSource("Name.pdf", "%PDF")});
         QCOMPARE(library.files(), (QStringList{"Added/Name (2).pdf", "Added/Name (2).puz",
                                                "Added/Name (3).puz", "Added/Name.pdf", "Added/Name.puz"}));
     }
@@ -272,31 +264,31 @@ private slots:
 
         QTest::newRow("puzzles in folders") << ZipBuilder()
                                                    .add("2024/", {}, 0)
-                                                   .add("2024/Jan/one.puz", puz(1))
+                                                   .add("2024/Jan/one.puz", test::tinyPuz(1))
                                                    .add("two.ipuz", ipuz(), 0)
                                                    .build()
                                             << QStringList{"Added/one.puz", "Added/two.puz"} << QStringList();
         QTest::newRow("only text") << ZipBuilder().add("readme.txt", "hello").build() << QStringList()
                                    << QStringList{"archive.zip: no crossword files inside"};
         ZipBuilder oversize;
-        oversize.add("big.puz", puz());
+        oversize.add("big.puz", test::tinyPuz());
         oversize.files[0].declaredSize = 1048577;
         QTest::newRow("only an oversize puzzle")
             << oversize.build() << QStringList() << QStringList{"big.puz: too large to be a crossword"};
-        const QByteArray innermost = ZipBuilder().add("deepest.puz", puz(3)).build();
+        const QByteArray innermost = ZipBuilder().add("deepest.puz", test::tinyPuz(3)).build();
         const QByteArray inner =
-            ZipBuilder().add("inner.puz", puz(2)).add("innermost.zip", innermost, 0).build();
+            ZipBuilder().add("inner.puz", test::tinyPuz(2)).add("innermost.zip", innermost, 0).build();
         QTest::newRow("inner archives")
-            << ZipBuilder().add("outer.puz", puz(1)).add("sub/inner.ZIP", inner).build()
+            << ZipBuilder().add("outer.puz", test::tinyPuz(1)).add("sub/inner.ZIP", inner).build()
             << QStringList{"Added/inner.puz", "Added/outer.puz"} << QStringList();
         QTest::newRow("inner archive without crosswords")
             << ZipBuilder().add("inner.zip", ZipBuilder().add("x.txt", "x").build()).build() << QStringList()
             << QStringList{"inner.zip: no crossword files inside"};
         QTest::newRow("not an archive inside")
-            << ZipBuilder().add("inner.zip", "not a zip").add("ok.puz", puz()).build()
+            << ZipBuilder().add("inner.zip", "not a zip").add("ok.puz", test::tinyPuz()).build()
             << QStringList{"Added/ok.puz"} << QStringList{"inner.zip: not a readable .zip"};
         ZipBuilder zip64;
-        zip64.add("a.puz", puz());
+        zip64.add("a.puz", test::tinyPuz());
         zip64.zip64 = true;
         QTest::newRow("zip64") << zip64.build() << QStringList()
                                << QStringList{"archive.zip: archive format not supported"};
@@ -306,7 +298,7 @@ private slots:
         QTest::newRow("2001 entries")
             << many.build() << QStringList() << QStringList{"archive.zip: archive has too many files"};
         QTest::newRow("unsupported method")
-            << ZipBuilder().add("odd.puz", puz(), 14).add("fine.puz", puz(1)).build()
+            << ZipBuilder().add("odd.puz", test::tinyPuz(), 14).add("fine.puz", test::tinyPuz(1)).build()
             << QStringList{"Added/fine.puz"} << QStringList{"odd.puz: unsupported compression"};
         ZipBuilder bomb;
         bomb.add("bomb.puz", QByteArray(4'000'000, 'A'));
@@ -314,9 +306,12 @@ private slots:
         QTest::newRow("zip bomb") << bomb.build() << QStringList()
                                   << QStringList{"bomb.puz: too large to be a crossword"};
         QTest::newRow("climbing entry name")
-            << ZipBuilder().add("../../../escape.puz", puz()).add("..\\..\\other.puz", puz(1)).build()
+            << ZipBuilder()
+                   .add("../../../escape.puz", test::tinyPuz())
+                   .add("..\\..\\other.puz", test::tinyPuz(1))
+                   .build()
             << QStringList{"Added/escape.puz", "Added/other.puz"} << QStringList();
-        QTest::newRow("ZipCrypto") << fixture("zipcrypto.zip") << QStringList()
+        QTest::newRow("ZipCrypto") << test::libraryFixture("zipcrypto.zip") << QStringList()
                                    << QStringList{
                                           "secret.puz: uses old-style ZipCrypto encryption, which is easily "
                                           "broken; re-create it with AES-256"};
@@ -338,9 +333,9 @@ private slots:
 
     void archiveOfDuplicatesSaysSo() {
         TempFolder library;
-        const ImportResult result =
-            importFiles(library.path(), {bytesSource("a.zip", ZipBuilder().add("a.puz", puz()).build())},
-                        {PuzFile::parse(puz()).key()});
+        const ImportResult result = importFiles(
+            library.path(), {bytesSource("a.zip", ZipBuilder().add("a.puz", test::tinyPuz()).build())},
+            {PuzFile::parse(test::tinyPuz()).key()});
         QCOMPARE(result.duplicates, 1);
         QCOMPARE(result.skipped, QStringList());
         QCOMPARE(importSummary(result), QStringLiteral("1 already in your library."));
@@ -362,7 +357,8 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, passphrase);
         TempFolder library;
-        const QList<ImportSource> sources{bytesSource("first.puz", puz(1)), bytesSource(file, fixture(file))};
+        const QList<ImportSource> sources{bytesSource("first.puz", test::tinyPuz(1)),
+                                          bytesSource(file, test::libraryFixture(file))};
         // One run, three attempts: each carries on where the last one stopped.
         const auto soFar = std::make_shared<ImportResult>();
         const auto attempt = [&](std::optional<QString> tried) {
@@ -375,17 +371,19 @@ private slots:
         QCOMPARE(result.added, 2);
         QCOMPARE(result.duplicates, 0);
         QCOMPARE(library.files(), (QStringList{"Added/first.puz", "Added/secret.puz"}));
-        QCOMPARE(library.read("Added/secret.puz"), fixture("secret.puz"));
+        QCOMPARE(library.read("Added/secret.puz"), test::libraryFixture("secret.puz"));
     }
 
     // An archive whose plain entry comes before the encrypted one: the retry
     // takes only the encrypted entry.
     void retryPassesOverEntriesAlreadyTaken() {
         TempFolder library;
-        QByteArray secret = fixture("aes256.zip");
-        const QList<ImportSource> sources{bytesSource(
-            "outer.zip",
-            ZipBuilder().add("plain.puz", puz(2)).add("inner.zip", secret).add("late.puz", puz(3)).build())};
+        QByteArray secret = test::libraryFixture("aes256.zip");
+        const QList<ImportSource> sources{bytesSource("outer.zip", ZipBuilder()
+                                                                       .add("plain.puz", test::tinyPuz(2))
+                                                                       .add("inner.zip", secret)
+                                                                       .add("late.puz", test::tinyPuz(3))
+                                                                       .build())};
         const auto soFar = std::make_shared<ImportResult>();
         QVERIFY_THROWS_EXCEPTION(ZipPasswordNeeded, test::runTask(importSources(library.path(), sources, {},
                                                                                 std::nullopt, soFar)));
@@ -410,7 +408,7 @@ private slots:
     }
 
     void skipsAlteredEncryptedEntries() {
-        QByteArray archive = fixture("aes256.zip");
+        QByteArray archive = test::libraryFixture("aes256.zip");
         const qsizetype nameEnd = archive.indexOf("secret.puz") + 10;
         const qsizetype data = nameEnd + qFromLittleEndian<quint16>(archive.constData() + 28);
         archive[data + 16 + 2 + 5] = char(archive[data + 16 + 2 + 5] ^ 0x40);
@@ -448,11 +446,12 @@ private slots:
         TempFolder library;
         const LibraryStore store(library.path());
         ImportResult result;
-        QCOMPARE(savePuzzleBytes(store, puz(1), "2024-03-05", result, "Sources/Daily", "feed item"),
+        QCOMPARE(savePuzzleBytes(store, test::tinyPuz(1), "2024-03-05", result, "Sources/Daily", "feed item"),
                  std::optional<QString>("Sources/Daily/2024-03-05.puz"));
         QCOMPARE(savePuzzleBytes(store, ipuz(), "x", result, "Sources/Daily", "feed item"),
                  std::optional<QString>("Sources/Daily/x.puz"));
-        QCOMPARE(savePuzzleBytes(store, puz(1), "again", result, "Sources/Daily", "feed item"), std::nullopt);
+        QCOMPARE(savePuzzleBytes(store, test::tinyPuz(1), "again", result, "Sources/Daily", "feed item"),
+                 std::nullopt);
         QCOMPARE(savePuzzleBytes(store, "<html>", "page", result, "Sources/Daily", "feed item"),
                  std::nullopt);
         QCOMPARE(result.duplicates, 1);
@@ -463,8 +462,9 @@ private slots:
         test::LoopbackHttpServer server;
         QVERIFY(server.listen());
         server.serve("/go", HttpResponse::redirect("/files/Weekly%20Puzzle.puz"));
-        server.serve("/files/Weekly%20Puzzle.puz", HttpResponse::text(puz(1), "application/octet-stream"));
-        server.serve("/pack.zip", HttpResponse::text(ZipBuilder().add("z.puz", puz(2)).build()));
+        server.serve("/files/Weekly%20Puzzle.puz",
+                     HttpResponse::text(test::tinyPuz(1), "application/octet-stream"));
+        server.serve("/pack.zip", HttpResponse::text(ZipBuilder().add("z.puz", test::tinyPuz(2)).build()));
         server.serve("/doc", HttpResponse::text(ipuz("Linked")));
         server.serve("/page.html", HttpResponse::text("<html>download page</html>", "text/html"));
         TempFolder library;

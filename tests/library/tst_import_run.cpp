@@ -8,6 +8,7 @@
 #include "library/ui/import_run.h"
 #include "library/ui/password_dialog.h"
 #include "library/ui/skipped_dialog.h"
+#include "library_fixtures.h"
 #include "testsupport/fixture_file.h"
 #include "testsupport/loopback_http_server.h"
 #include "testsupport/puz_builder.h"
@@ -33,17 +34,6 @@ using test::onDialog;
 using test::TempFolder;
 
 namespace {
-
-QByteArray fixture(const QString &name) {
-    return test::readFixture(QStringLiteral(WORDLARK_TEST_DATA), name);
-}
-
-QByteArray puz(char last = 'D', const QByteArray &title = "Tiny") {
-    test::PuzBuilder builder;
-    builder.title = title;
-    builder.solution = QByteArray("ABC") + last;
-    return builder.withGeneratedClues().build();
-}
 
 // A window with its notices, standing in for the home screen.
 struct Screen {
@@ -249,7 +239,7 @@ private slots:
     void passphraseRetries() {
         Screen screen;
         TempFolder files, library;
-        const QString archive = files.write("locked.zip", fixture("aes256.zip"));
+        const QString archive = files.write("locked.zip", test::libraryFixture("aes256.zip"));
         int keyQueries = 0;
         QStringList errors;
         onDialog<PasswordDialog>(this, [&](PasswordDialog *dialog) {
@@ -274,7 +264,7 @@ private slots:
         QCOMPARE(screen.notice(), "Added 1 puzzle.");
         QCOMPARE(screen.rescans, 1);
         QCOMPARE(library.files(), QStringList{"Added/secret.puz"});
-        QCOMPARE(library.read("Added/secret.puz"), fixture("secret.puz"));
+        QCOMPARE(library.read("Added/secret.puz"), test::libraryFixture("secret.puz"));
     }
 
     // Retrying after a missing and a wrong passphrase carries on with the
@@ -282,8 +272,8 @@ private slots:
     void passphraseRetryImportsNothingTwice() {
         Screen screen;
         TempFolder files, library;
-        const QStringList paths{files.write("first.puz", puz('D', "First")),
-                                files.write("locked.zip", fixture("aes256.zip"))};
+        const QStringList paths{files.write("first.puz", test::tinyPuz(3, "First")),
+                                files.write("locked.zip", test::libraryFixture("aes256.zip"))};
         int asked = 0;
         onDialog<PasswordDialog>(this, [&](PasswordDialog *dialog) {
             ++asked;
@@ -305,8 +295,8 @@ private slots:
     void cancelledPassphraseEndsTheRun() {
         Screen screen;
         TempFolder files, library;
-        const QStringList paths{files.write("first.puz", puz('D', "First")),
-                                files.write("locked.zip", fixture("aes256.zip"))};
+        const QStringList paths{files.write("first.puz", test::tinyPuz(3, "First")),
+                                files.write("locked.zip", test::libraryFixture("aes256.zip"))};
         onDialog<PasswordDialog>(this, [](PasswordDialog *dialog) {
             QTest::mouseClick(button(dialog, "Cancel"), Qt::LeftButton);
         });
@@ -320,7 +310,7 @@ private slots:
     void windowGoneWhileAskingEndsQuietly() {
         Screen screen;
         TempFolder files, library;
-        const QString archive = files.write("locked.zip", fixture("aes256.zip"));
+        const QString archive = files.write("locked.zip", test::libraryFixture("aes256.zip"));
         int rescans = 0;
         onDialog<PasswordDialog>(this, [&](PasswordDialog *) { screen.window.reset(); });
         test::runTask(addFiles(screen.window.get(), library.path(), {archive}, {}, [&] { ++rescans; }));
@@ -354,9 +344,9 @@ private slots:
         Screen screen;
         TempFolder files, library;
         const QStringList paths{
-            files.write("a.puz", puz('D')),    files.write("b.puz", puz('E')),
-            files.write("c.puz", puz('F')),    files.write("again.puz", puz('D')),
-            files.write("notes.txt", "hello"), files.write("broken.puz", "ACROSS&DOWN? no")};
+            files.write("a.puz", test::tinyPuz(3)), files.write("b.puz", test::tinyPuz(4)),
+            files.write("c.puz", test::tinyPuz(5)), files.write("again.puz", test::tinyPuz(3)),
+            files.write("notes.txt", "hello"),      files.write("broken.puz", "ACROSS&DOWN? no")};
         test::runTask(addFiles(screen.window.get(), library.path(), paths, {}, screen.rescan()));
         QCOMPARE(screen.notice(), "Added 3 puzzles · 1 already in your library · 2 skipped.");
         QCOMPARE(screen.rescans, 1);
@@ -368,7 +358,8 @@ private slots:
         const FilePickers saved = filePickers();
         QStringList picked;
         filePickers().openPuzzleFiles = [&](QWidget *) { return picked; };
-        const QStringList paths{files.write("Monday.puz", puz()), files.write("Monday.pdf", "%PDF-1.4")};
+        const QStringList paths{files.write("Monday.puz", test::tinyPuz(3)),
+                                files.write("Monday.pdf", "%PDF-1.4")};
         onDialog<AddPuzzlesDialog>(this, [&](AddPuzzlesDialog *dialog) {
             QTest::mouseClick(dialog->chooseFilesButton(), Qt::LeftButton); // picker cancelled
             picked = paths;
@@ -406,13 +397,13 @@ private slots:
         test::LoopbackHttpServer server;
         QVERIFY(server.listen());
         // A little delay keeps the progress on screen long enough to be seen.
-        HttpResponse monday = HttpResponse::text(puz(), "application/octet-stream");
+        HttpResponse monday = HttpResponse::text(test::tinyPuz(3), "application/octet-stream");
         monday.delayMs = 40;
         server.serve("/cw/monday.puz", monday);
         HttpResponse latest = HttpResponse::redirect("/files/tuesday.puz");
         latest.delayMs = 40;
         server.serve("/latest", latest);
-        server.serve("/files/tuesday.puz", HttpResponse::text(puz('E'), "application/octet-stream"));
+        server.serve("/files/tuesday.puz", HttpResponse::text(test::tinyPuz(4), "application/octet-stream"));
         HttpResponse page = HttpResponse::text("<html>Download</html>", "text/html");
         page.delayMs = 40;
         server.serve("/page.html", page);

@@ -1,9 +1,10 @@
 #include "archive/aes_zip.h"
 #include "archive/zip_archive.h"
 #include "base/errors.h"
+#include "library_fixtures.h"
 #include "testsupport/fixture_file.h"
-#include "testsupport/zip_builder.h"
 #include "testsupport/test_registry.h"
+#include "testsupport/zip_builder.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -14,10 +15,6 @@ using namespace wordlark;
 using test::ZipBuilder;
 
 namespace {
-
-QByteArray fixture(const QString &name) {
-    return test::readFixture(QStringLiteral(WORDLARK_TEST_DATA), name);
-}
 
 // The reason a call failed with, "" when it did not fail.
 template <typename Call> QString failureOf(Call call) {
@@ -210,8 +207,8 @@ private slots:
     void opensAesArchives() {
         QFETCH(QString, file);
         QFETCH(QString, passphrase);
-        const QByteArray archive = fixture(file);
-        QCOMPARE(readOnly(archive, 1048576, passphrase), fixture(QStringLiteral("secret.puz")));
+        const QByteArray archive = test::libraryFixture(file);
+        QCOMPARE(readOnly(archive, 1048576, passphrase), test::libraryFixture(QStringLiteral("secret.puz")));
         QVERIFY_THROWS_EXCEPTION(ZipPasswordNeeded, readOnly(archive, 1048576));
         QVERIFY_THROWS_EXCEPTION(ZipPasswordWrong, readOnly(archive, 1048576, QStringLiteral("crossw0rd")));
         if (!passphrase.isEmpty() && passphrase.at(passphrase.size() - 1) > QChar(0x7F))
@@ -226,7 +223,7 @@ private slots:
     }
     void detectsAlteredAesData() {
         QFETCH(QString, file);
-        QByteArray archive = fixture(file);
+        QByteArray archive = test::libraryFixture(file);
         const ZipEntry entry = readZipDirectory(archive).first();
         const qsizetype header = entry.offset;
         const qsizetype data = header + 30 + qFromLittleEndian<quint16>(archive.constData() + header + 26) +
@@ -240,9 +237,11 @@ private slots:
     void refusesZipCryptoWithoutAsking() {
         const QString expected = QStringLiteral(
             "uses old-style ZipCrypto encryption, which is easily broken; re-create it with AES-256");
-        QCOMPARE(failureOf([&] { readOnly(fixture(QStringLiteral("zipcrypto.zip")), 1048576); }), expected);
+        QCOMPARE(failureOf([&] { readOnly(test::libraryFixture(QStringLiteral("zipcrypto.zip")), 1048576); }),
+                 expected);
         QCOMPARE(failureOf([&] {
-                     readOnly(fixture(QStringLiteral("zipcrypto.zip")), 1048576, QStringLiteral("crossword"));
+                     readOnly(test::libraryFixture(QStringLiteral("zipcrypto.zip")), 1048576,
+                              QStringLiteral("crossword"));
                  }),
                  expected);
         // Method 99 without the AES record counts as ZipCrypto too.
@@ -306,9 +305,9 @@ private slots:
         QRandomGenerator random(20240305);
         ZipBuilder zip;
         zip.add("a.puz", QByteArray(2000, 'a')).add("b.zip", "inner", 0).add("c.ipuz", "{}", 8);
-        const QList<QByteArray> seeds{zip.build(), fixture(QStringLiteral("aes256.zip")),
-                                      fixture(QStringLiteral("aes256-unicode.zip")),
-                                      fixture(QStringLiteral("zipcrypto.zip"))};
+        const QList<QByteArray> seeds{zip.build(), test::libraryFixture(QStringLiteral("aes256.zip")),
+                                      test::libraryFixture(QStringLiteral("aes256-unicode.zip")),
+                                      test::libraryFixture(QStringLiteral("zipcrypto.zip"))};
         for (int round = 0; round < 2000; ++round) {
             QByteArray bytes;
             if (round % 10 == 0) {

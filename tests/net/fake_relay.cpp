@@ -135,3 +135,5 @@ void FakeRelay::onHostText(const QString &text) {
 }
 
 } // namespace wordlark::test
+
+#include "moc_fake_relay.cpp"

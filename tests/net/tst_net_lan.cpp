@@ -52,13 +52,13 @@ struct LanGame : HostedGame {
 };
 
 // A raw WebSocket to the listener, for speaking the key offer by hand.
-struct RawPeer {
+struct HandshakePeer {
     QWebSocket socket;
     QStringList texts;
     QList<QByteArray> frames;
     bool closed = false;
 
-    explicit RawPeer(quint16 port) {
+    explicit HandshakePeer(quint16 port) {
         QObject::connect(&socket, &QWebSocket::textMessageReceived,
                          [this](const QString &t) { texts.append(t); });
         QObject::connect(&socket, &QWebSocket::binaryMessageReceived,
@@ -273,7 +273,7 @@ void LanTest::playersExchangeEditsOverSealedLinks() {
 
 void LanTest::codeIsIgnoredWhenNotRequired() {
     LanGame lan;
-    RawPeer peer(lan.port());
+    HandshakePeer peer(lan.port());
     peer.socket.sendTextMessage(text(peer.offer(3)));
     QTRY_COMPARE(peer.texts.size(), 1);
     const Json answer = parse(peer.texts.first());
@@ -380,7 +380,7 @@ void LanTest::infoAnswers() {
 void LanTest::keyOfferRefusals_data() {
     QTest::addColumn<QString>("offer");
     QTest::addColumn<QString>("reason"); // empty: closed without a word
-    RawPeer *none = nullptr;
+    HandshakePeer *none = nullptr;
     Q_UNUSED(none);
     QTest::newRow("version 2") << "v2" << texts::joinerOutOfDate();
     QTest::newRow("version 4") << "v4" << texts::hostOutOfDate();
@@ -399,7 +399,7 @@ void LanTest::keyOfferRefusals() {
     QFETCH(QString, offer);
     QFETCH(QString, reason);
     LanGame lan;
-    RawPeer peer(lan.port());
+    HandshakePeer peer(lan.port());
     Json message = peer.offer(3);
     if (offer == u"v2")
         message["v"] = 2;
@@ -426,7 +426,7 @@ void LanTest::keyOfferRefusals() {
 void LanTest::joinerActsOnlyForItself() {
     LanGame lan;
     auto other = lan.join(QStringLiteral("Other"));
-    RawPeer peer(lan.port());
+    HandshakePeer peer(lan.port());
     std::optional<SecureChannel> channel = peer.handshake();
     QVERIFY(channel);
     peer.socket.sendBinaryMessage(channel->seal(text(hello(QStringLiteral("Mallory"), Json()))));
@@ -457,7 +457,7 @@ void LanTest::joinerActsOnlyForItself() {
 
 void LanTest::oversizedFramesDropTheLink() {
     LanGame lan;
-    RawPeer peer(lan.port());
+    HandshakePeer peer(lan.port());
     std::optional<SecureChannel> channel = peer.handshake();
     QVERIFY(channel);
     peer.socket.sendBinaryMessage(channel->seal(text(hello(QStringLiteral("Big"), Json()))));
@@ -467,7 +467,7 @@ void LanTest::oversizedFramesDropTheLink() {
     QTRY_COMPARE(lan.host->players().size(), 1);
 
     // A text frame after the key exchange drops the link as well.
-    RawPeer second(lan.port());
+    HandshakePeer second(lan.port());
     QVERIFY(second.handshake());
     second.socket.sendTextMessage(text(hello()));
     QTRY_VERIFY(second.closed);
@@ -516,9 +516,9 @@ void LanTest::garbageNeverCrashesTheHost() {
             c = char(random.bounded(256));
         return data;
     };
-    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<std::unique_ptr<HandshakePeer>> peers;
     for (int round = 0; round < 40; ++round) {
-        auto peer = std::make_unique<RawPeer>(lan.port());
+        auto peer = std::make_unique<HandshakePeer>(lan.port());
         switch (round % 4) {
         case 0:
             peer->socket.sendTextMessage(QString::fromUtf8(bytes(300)));
@@ -639,8 +639,8 @@ void LanTest::unjoinedConnectionsHaveADeadline() {
     environment.lan.admission = 3s;
     LanGame lan(false, environment);
     auto player = lan.join(QStringLiteral("Bo"));
-    RawPeer silent(lan.port());
-    RawPeer halfway(lan.port());
+    HandshakePeer silent(lan.port());
+    HandshakePeer halfway(lan.port());
     QVERIFY(halfway.handshake());
     QVERIFY(!silent.closed && !halfway.closed);
     // Neither a connection without a key offer nor one without a hello is kept.

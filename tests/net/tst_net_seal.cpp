@@ -1,3 +1,4 @@
+#include "base/json.h"
 #include "net/secure_channel.h"
 #include "testsupport/test_registry.h"
 
@@ -5,13 +6,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-
 using namespace wordlark;
 
 namespace {
-
-using Json = nlohmann::json;
 
 Json vector() {
     QFile file(QStringLiteral(SEAL_VECTOR_PATH));
@@ -24,7 +21,7 @@ QByteArray hex(const Json &value) {
     return QByteArray::fromHex(QByteArray::fromStdString(value.get<std::string>()));
 }
 
-QString str(const Json &value) {
+QString vectorText(const Json &value) {
     return QString::fromStdString(value.get<std::string>());
 }
 
@@ -58,16 +55,17 @@ private slots:
 
 void SealTest::matchesTheKnownAnswer() {
     const Json v = vector();
-    const KeyOffer joiner(hex(v["joinerPrivate"]), QByteArray::fromBase64(str(v["joinerNonce"]).toLatin1()));
-    const KeyOffer host(hex(v["hostPrivate"]), QByteArray::fromBase64(str(v["hostNonce"]).toLatin1()));
-    QCOMPARE(joiner.publicKey(), str(v["joinerPublic"]));
-    QCOMPARE(host.publicKey(), str(v["hostPublic"]));
-    QCOMPARE(joiner.nonce(), str(v["joinerNonce"]));
+    const KeyOffer joiner(hex(v["joinerPrivate"]),
+                          QByteArray::fromBase64(vectorText(v["joinerNonce"]).toLatin1()));
+    const KeyOffer host(hex(v["hostPrivate"]), QByteArray::fromBase64(vectorText(v["hostNonce"]).toLatin1()));
+    QCOMPARE(joiner.publicKey(), vectorText(v["joinerPublic"]));
+    QCOMPARE(host.publicKey(), vectorText(v["hostPublic"]));
+    QCOMPARE(joiner.nonce(), vectorText(v["joinerNonce"]));
 
     SecureChannel joinerSide =
-        joiner.agree(true, str(v["code"]), host.publicKey(), host.nonce(), str(v["purpose"]));
-    SecureChannel hostSide =
-        host.agree(false, str(v["code"]), joiner.publicKey(), joiner.nonce(), str(v["purpose"]));
+        joiner.agree(true, vectorText(v["code"]), host.publicKey(), host.nonce(), vectorText(v["purpose"]));
+    SecureChannel hostSide = host.agree(false, vectorText(v["code"]), joiner.publicKey(), joiner.nonce(),
+                                        vectorText(v["purpose"]));
     QCOMPARE(joinerSide.sendKey().toHex(), hex(v["joinerToHostKey"]).toHex());
     QCOMPARE(joinerSide.receiveKey().toHex(), hex(v["hostToJoinerKey"]).toHex());
     QCOMPARE(hostSide.sendKey(), joinerSide.receiveKey());

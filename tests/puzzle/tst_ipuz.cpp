@@ -921,3 +921,5 @@ void TestIpuz::samplesCoverCirclesAndRebus() {
 }
 
 WORDLARK_TEST(TestIpuz)
+
+#include "moc_tst_ipuz.cpp"

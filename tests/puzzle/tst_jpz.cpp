@@ -7,8 +7,8 @@
 #include "puzzle/puz_file.h"
 #include "testsupport/puz_checksums.h"
 #include "testsupport/temp_folder.h"
-#include "testsupport/zip_builder.h"
 #include "testsupport/test_registry.h"
+#include "testsupport/zip_builder.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -268,3 +268,5 @@ void TestJpz::randomlyDamagedDocuments() {
 }
 
 WORDLARK_TEST(TestJpz)
+
+#include "moc_tst_jpz.cpp"

@@ -26,7 +26,7 @@ using test::httpExchange;
 
 namespace {
 
-QByteArray get(quint16 port, const QByteArray &path) {
+QByteArray rawGet(quint16 port, const QByteArray &path) {
     return httpExchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
@@ -45,7 +45,8 @@ double metricTotal(TestRelay &relay, const QByteArray &name) {
     double total = 0;
     for (size_t i = 0; i < relay.size(); ++i) {
         RelayServer &server = relay.instance(i);
-        total += metricValue(get(server.adminPort() ? server.adminPort() : server.port(), "/metrics"), name);
+        total +=
+            metricValue(rawGet(server.adminPort() ? server.adminPort() : server.port(), "/metrics"), name);
     }
     return total;
 }
@@ -132,7 +133,7 @@ private slots:
         room.host->next();
         RelayPeer stranger(server->url() + QStringLiteral("/join/ZZZZZZ"));
         QVERIFY(stranger.waitClosed());
-        const QByteArray page = get(server->instance(0).port(), "/metrics");
+        const QByteArray page = rawGet(server->instance(0).port(), "/metrics");
         QVERIFY(page.startsWith("HTTP/1.1 200 OK"));
         QVERIFY(page.contains("Content-Type: text/plain; version=0.0.4"));
         QCOMPARE(metricLine(page, "wordlark_relay_rooms"), QByteArray("wordlark_relay_rooms 1"));
@@ -354,20 +355,20 @@ private slots:
         auto relays = startRelays(withAdminAddress(quickRelayOptions()));
         RelayServer *server = &relays->instance(0);
         QVERIFY(server->adminPort() != 0);
-        QVERIFY(get(server->port(), "/metrics").startsWith("HTTP/1.1 404"));
-        QVERIFY(get(server->port(), "/healthz").startsWith("HTTP/1.1 200"));
+        QVERIFY(rawGet(server->port(), "/metrics").startsWith("HTTP/1.1 404"));
+        QVERIFY(rawGet(server->port(), "/healthz").startsWith("HTTP/1.1 200"));
         RawPeer upgrade(server->adminPort());
         QVERIFY(!upgrade.upgrade("/host?v=3"));
         QCOMPARE(upgrade.statusLine(), QByteArray("HTTP/1.1 404 Not Found"));
 
-        const QByteArray page = get(server->adminPort(), "/metrics");
+        const QByteArray page = rawGet(server->adminPort(), "/metrics");
         QVERIFY(page.startsWith("HTTP/1.1 200 OK"));
         const double resident = metricValue(page, "wordlark_relay_resident_memory_bytes");
         QVERIFY2(resident > 1e6, page.constData());
         QVERIFY(metricValue(page, "wordlark_relay_resident_memory_peak_bytes") >= resident);
         // A stalled event loop shows in the lag gauge.
         QThread::msleep(400);
-        const QByteArray later = get(server->adminPort(), "/metrics");
+        const QByteArray later = rawGet(server->adminPort(), "/metrics");
         QVERIFY2(metricValue(later, "wordlark_relay_event_loop_lag_seconds") >= 0.3,
                  metricLine(later, "wordlark_relay_event_loop_lag_seconds").constData());
     }
@@ -478,7 +479,7 @@ private slots:
         QVERIFY(!fourth.upgrade("/join/" + room.code.toLatin1()));
         QCOMPARE(fourth.statusLine(), QByteArray("HTTP/1.1 429 Too Many Requests"));
         // Plain requests (health checks) are not counted.
-        QVERIFY(get(server->port(), "/healthz").startsWith("HTTP/1.1 200"));
+        QVERIFY(rawGet(server->port(), "/healthz").startsWith("HTTP/1.1 200"));
         clock.advanceSeconds(60);
         Joined later = join(*server, room);
         QVERIFY(!later.cid.empty());

@@ -10,6 +10,7 @@
 #include "game/ui/solver_settings_dialog.h"
 #include "game/ui/toggle_switch.h"
 #include "net/player_names.h"
+#include "other_player.h"
 #include "testsupport/test_registry.h"
 #include "testsupport/unwritable_folder.h"
 
@@ -44,13 +45,6 @@ QString allText(QWidget *dialog) {
         texts << label->text();
     return texts.join('\n');
 }
-
-struct Other {
-    QString name;
-    int color;
-    int cursor;
-    bool across;
-};
 
 } // namespace
 
@@ -323,8 +317,8 @@ void TestSolverDialogs::otherPlayersOnClueTiles() {
     m_app.reset();
     test::SolverFixture f(test::catGrid());
     Game &game = f.game();
-    f.page->setSharing(SharingStatus{},
-                       RemoteView(game, QList<Other>{{"OtterMango", 3, 8, false}, {"", 6, 5, false}}));
+    f.page->setSharing(SharingStatus{}, RemoteView(game, QList<test::OtherPlayer>{{"OtterMango", 3, 8, false},
+                                                                                  {"", 6, 5, false}}));
     const Word &towDown = game.downWords()[1];
     QCOMPARE(towDown.label(), "2D");
     ClueTile *tile = f.page->cluePanel()->tile(&towDown);

@@ -6,6 +6,7 @@
 #include "game/sharing_status.h"
 #include "game/solver_keys.h"
 #include "game/solver_texts.h"
+#include "other_player.h"
 #include "testsupport/test_registry.h"
 
 #include <QTest>
@@ -17,13 +18,6 @@ Q_DECLARE_METATYPE(std::optional<SolverKey>)
 Q_DECLARE_METATYPE(SharingStatus)
 
 namespace {
-
-struct Other {
-    QString name;
-    int color;
-    int cursor;
-    bool across;
-};
 
 // 1A CAT, 3A ROW, 1D CAR, 2D TOW (see catGrid).
 const Word &word(const Game &game, const QString &label) {
@@ -187,7 +181,7 @@ void TestSolverLogic::wordKeys() {
 
 void TestSolverLogic::remotePlayers() {
     Game game(test::catGrid());
-    const QList<Other> others{
+    const QList<test::OtherPlayer> others{
         {"Otter", 1, 0, true},  // 1A
         {"Puffin", 2, 3, true}, // square 3 has no across word: 1D
         {"Gone", 3, -1, true},  // no cursor yet
@@ -203,13 +197,13 @@ void TestSolverLogic::remotePlayers() {
     QCOMPARE(view.playersOn(word(game, "1D")), (QList<RemotePlayer>{{"Puffin", 2}}));
     QCOMPARE(view.playersOn(word(game, "2D")), (QList<RemotePlayer>{{"Quail", 5}}));
     QVERIFY(view.playersOn(word(game, "3A")).isEmpty());
-    QVERIFY(RemoteView(game, QList<Other>{}).isEmpty());
+    QVERIFY(RemoteView(game, QList<test::OtherPlayer>{}).isEmpty());
 }
 
 void TestSolverLogic::clueTiles() {
     Game game(test::catGrid());
     game.setFill(test::fillPattern("CAT-.-ROW"));
-    const RemoteView view(game, QList<Other>{{"Otter", 3, 5, false}, {"Yak", 7, 8, false}});
+    const RemoteView view(game, QList<test::OtherPlayer>{{"Otter", 3, 5, false}, {"Yak", 7, 8, false}});
     // Cursor on 1A: 1D crosses it.
     const ClueTileLook current = clueTileLook(game, word(game, "1A"), view);
     QCOMPARE(current.background, ClueTileLook::Background::current);

@@ -165,3 +165,5 @@ void LoopbackHttpServer::sendBody(QTcpSocket *socket, const HttpResponse &respon
 }
 
 } // namespace wordlark::test
+
+#include "moc_loopback_http_server.cpp"

@@ -166,3 +166,5 @@ void RawPeer::parse() {
 }
 
 } // namespace wordlark::test
+
+#include "moc_relay_peer.cpp"

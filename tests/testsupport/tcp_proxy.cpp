@@ -59,3 +59,5 @@ void TcpProxy::onConnection() {
 }
 
 } // namespace wordlark::test
+
+#include "moc_tcp_proxy.cpp"

@@ -4,6 +4,7 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_registry.h"
+#include "tool_run.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,12 +15,6 @@ using namespace wordlark;
 using test::HttpResponse;
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QStringList lines;
-    QString errors;
-};
 
 QByteArray puz(const QByteArray &title) {
     test::PuzBuilder builder;
@@ -39,21 +34,12 @@ class ToolFetchTest : public QObject {
     Q_OBJECT
 
 private:
-    // Runs the tool while this thread's event loop keeps the web site answering.
-    Run runTool(const QStringList &arguments) {
-        QProcess tool;
+    test::ToolRun runFetch(const QStringList &arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("WORDLARK_HOME"), m_app.path());
         environment.insert(QStringLiteral("WORDLARK_SETTINGS"),
                            m_app.filePath(QStringLiteral("settings.json")));
-        tool.setProcessEnvironment(environment);
-        QSignalSpy finished(&tool, &QProcess::finished);
-        tool.start(QStringLiteral(WORDLARK_TOOL_PATH), arguments);
-        if (!finished.wait(30000))
-            return {};
-        return {tool.exitCode(),
-                QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-                QString::fromUtf8(tool.readAllStandardError())};
+        return test::runTool(arguments, environment);
     }
 
     test::TempFolder m_app;
@@ -94,8 +80,8 @@ private slots:
             states[toStd(builtIn.id)] = {{"on", false}};
         m_app.write(QStringLiteral("sources.json"), json({{"states", states}}));
 
-        Run run = runTool({QStringLiteral("fetch"), library.path(), QStringLiteral("--catalog"),
-                           site.url(QStringLiteral("/sources.json"))});
+        test::ToolRun run = runFetch({QStringLiteral("fetch"), library.path(), QStringLiteral("--catalog"),
+                                      site.url(QStringLiteral("/sources.json"))});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.lines, (QStringList{"1 new puzzle, 1 removed.",
                                          "Broken: The website answered with an error (404)."}));
@@ -114,8 +100,8 @@ private slots:
                  QStringLiteral("The website answered with an error (404)."));
 
         // Nothing new the second time.
-        run = runTool({QStringLiteral("fetch"), library.path(), QStringLiteral("--catalog"),
-                       site.url(QStringLiteral("/sources.json"))});
+        run = runFetch({QStringLiteral("fetch"), library.path(), QStringLiteral("--catalog"),
+                        site.url(QStringLiteral("/sources.json"))});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.lines.first(), QStringLiteral("0 new puzzles, 0 removed."));
         QCOMPARE(library.files().size(), 2);
@@ -215,7 +201,7 @@ private slots:
     void refusesBadArguments() {
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
-        QCOMPARE(runTool(arguments).status, status);
+        QCOMPARE(runFetch(arguments).status, status);
     }
 };
 

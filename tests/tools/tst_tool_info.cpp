@@ -2,34 +2,29 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_registry.h"
+#include "tool_run.h"
 
-#include <QProcess>
 #include <QTest>
 
 using namespace wordlark;
 
 namespace {
 
-struct Run {
+using test::dump;
+using test::runTool;
+
+// The tool's output, a JSON value per line.
+struct InfoRun {
     int status;
     QList<Json> lines;
 };
 
-Run runTool(const QStringList &arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral(WORDLARK_TOOL_PATH), arguments);
-    if (!tool.waitForFinished(30000))
-        return {-1, {}};
-    Run run{tool.exitCode(), {}};
-    for (const QByteArray &line : tool.readAllStandardOutput().split('\n')) {
-        if (!line.isEmpty())
-            run.lines.append(Json::parse(line.toStdString()));
-    }
-    return run;
-}
-
-QString dump(const Json &value) {
-    return QString::fromStdString(value.dump());
+InfoRun runInfo(const QStringList &arguments) {
+    const test::ToolRun run = runTool(arguments);
+    InfoRun info{run.status, {}};
+    for (const QString &line : run.lines)
+        info.lines.append(Json::parse(line.toStdString()));
+    return info;
 }
 
 } // namespace
@@ -50,7 +45,7 @@ private slots:
         b.addSection("GEXT", QByteArray("\x80\0\0\0\0\0", 6));
         const QString path = folder.write("pets.puz", b.build());
 
-        const Run run = runTool({"info", path});
+        const InfoRun run = runInfo({"info", path});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.lines.size(), 1);
         const Json &info = run.lines[0];
@@ -72,7 +67,7 @@ private slots:
         test::TempFolder folder;
         const QString good = folder.write("good.puz", test::PuzBuilder{}.build());
         const QString bad = folder.write("bad.puz", "not a crossword at all, just some text here......");
-        const Run run = runTool({"info", good, bad, folder.filePath("missing.puz")});
+        const InfoRun run = runInfo({"info", good, bad, folder.filePath("missing.puz")});
         QCOMPARE(run.status, 1);
         QCOMPARE(run.lines.size(), 3);
         QCOMPARE(dump(run.lines[0]["key"]), "\"1d126df00b13fb6c\"");

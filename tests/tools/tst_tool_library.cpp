@@ -2,26 +2,17 @@
 #include "testsupport/puz_builder.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_registry.h"
+#include "tool_run.h"
 
-#include <QProcess>
 #include <QTest>
 
 using namespace wordlark;
 
+using test::dump;
+using test::runTool;
+using test::ToolRun;
+
 namespace {
-
-struct Run {
-    int status = -1;
-    QStringList lines;
-};
-
-Run runTool(const QStringList &arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral(WORDLARK_TOOL_PATH), arguments);
-    if (!tool.waitForFinished(30000))
-        return {};
-    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)};
-}
 
 QByteArray puz(const QByteArray &title, const QByteArray &solution) {
     test::PuzBuilder builder;
@@ -29,10 +20,6 @@ QByteArray puz(const QByteArray &title, const QByteArray &solution) {
     builder.solution = solution;
     builder.copyright = "\xa9 March 5, 2024";
     return builder.withGeneratedClues().build();
-}
-
-QString dump(const Json &value) {
-    return QString::fromStdString(value.dump());
 }
 
 } // namespace
@@ -49,7 +36,7 @@ private slots:
         const QStringList files{picked.write("new.puz", puz("New", "WXYZ")),
                                 picked.write("again.puz", puz("", "ABCD")), picked.write("notes.txt", "x")};
 
-        Run run = runTool({"import", library.path(), files.at(0), files.at(1), files.at(2)});
+        ToolRun run = runTool({"import", library.path(), files.at(0), files.at(1), files.at(2)});
         QCOMPARE(run.status, 0);
         QCOMPARE(
             run.lines,
@@ -83,7 +70,7 @@ private slots:
         const QString archive = QStringLiteral(WORDLARK_LIBRARY_DATA "/aes256.zip");
         QCOMPARE(runTool({"import", library.path(), archive}).status, 1);
         QCOMPARE(runTool({"import", library.path(), archive, "--passphrase", "nope"}).status, 1);
-        const Run run = runTool({"import", library.path(), archive, "--passphrase", "crossword"});
+        const ToolRun run = runTool({"import", library.path(), archive, "--passphrase", "crossword"});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.lines, QStringList{"Added 1 puzzle."});
     }

@@ -2,8 +2,8 @@
 #include "testsupport/sample_crossword.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/test_registry.h"
+#include "tool_run.h"
 
-#include <QProcess>
 #include <QTest>
 
 #include <poppler-qt6.h>
@@ -14,23 +14,11 @@ using namespace wordlark;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run runTool(const QStringList &arguments) {
-    QProcess tool;
-    // The tool must draw offscreen by itself, without being told.
+// Without QT_QPA_PLATFORM: the tool must draw offscreen by itself, without being told.
+test::ToolRun runWithoutPlatformSetting(const QStringList &arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("QT_QPA_PLATFORM");
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(WORDLARK_TOOL_PATH), arguments);
-    if (!tool.waitForFinished(30000))
-        return {};
-    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
-            QString::fromUtf8(tool.readAllStandardError())};
+    return test::runTool(arguments, environment);
 }
 
 } // namespace
@@ -60,9 +48,10 @@ private slots:
         const QString out = folder.filePath("printouts/larks.pdf");
         arguments.replaceInStrings("IN", folder.write("larks.puz", builder.build()));
         arguments.replaceInStrings("OUT", out);
-        const Run run = runTool(arguments);
+        const test::ToolRun run = runWithoutPlatformSetting(arguments);
         QCOMPARE(run.status, 0);
-        QVERIFY2(run.out.contains(out), qPrintable(run.out));
+        const QString printed = run.lines.join(u'\n');
+        QVERIFY2(printed.contains(out), qPrintable(printed));
 
         const auto document = Poppler::Document::load(out);
         QVERIFY(document);
@@ -100,9 +89,9 @@ private slots:
         arguments.replaceInStrings("BAD", folder.filePath("bad.puz"));
         arguments.replaceInStrings("MISSING", folder.filePath("missing.puz"));
         arguments.replaceInStrings("OUT", folder.filePath("out.pdf"));
-        const Run run = runTool(arguments);
+        const test::ToolRun run = runWithoutPlatformSetting(arguments);
         QCOMPARE(run.status, status);
-        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
         QVERIFY(!folder.exists("out.pdf"));
     }
 };

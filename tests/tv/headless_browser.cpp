@@ -82,7 +82,8 @@ bool HeadlessBrowser::start(QSize viewport) {
 
     QByteArray output;
     QString endpoint;
-    QTest::qWaitFor(
+    // An endpoint that never comes is reported below, with what the browser printed.
+    (void)QTest::qWaitFor(
         [&] {
             output += m_process.readAllStandardError();
             const QRegularExpressionMatch match =
@@ -219,3 +220,5 @@ QByteArray HeadlessBrowser::screenshot() {
 }
 
 } // namespace wordlark::test
+
+#include "moc_headless_browser.cpp"

@@ -74,13 +74,6 @@ protected:
     }
 };
 
-QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent) {
-    auto *label = new PlainLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    return label;
-}
-
 QFont headingFont() {
     QFont font = uiFont(12, QFont::Black);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
@@ -134,11 +127,11 @@ AboutPage::AboutPage(Options options, QWidget *parent) : Page(parent), m_options
     layout->addWidget(buildHeader());
     layout->addSpacing(24);
 
-    auto *madeBy = plainLabel(QStringLiteral("Made with love by"), headingFont(), column);
+    auto *madeBy = wrappedLabel(QStringLiteral("Made with love by"), headingFont(), column);
     m_headings.append(madeBy);
     layout->addWidget(madeBy);
     layout->addSpacing(4);
-    m_maker = plainLabel(services::makerName(), uiFont(18, QFont::Bold), column);
+    m_maker = wrappedLabel(services::makerName(), uiFont(18, QFont::Bold), column);
     layout->addWidget(m_maker);
     layout->addSpacing(20);
 
@@ -146,8 +139,8 @@ AboutPage::AboutPage(Options options, QWidget *parent) : Page(parent), m_options
     layout->addSpacing(24);
 
     m_supportersHeading =
-        plainLabel(m_tipJar ? QStringLiteral("Supporters") : QStringLiteral("Patreon supporters"),
-                   headingFont(), column);
+        wrappedLabel(m_tipJar ? QStringLiteral("Supporters") : QStringLiteral("Patreon supporters"),
+                     headingFont(), column);
     m_headings.append(m_supportersHeading);
     layout->addWidget(m_supportersHeading);
     layout->addSpacing(10);
@@ -199,8 +192,8 @@ QWidget *AboutPage::buildHeader() {
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addStretch(1);
-    names->addWidget(plainLabel(QStringLiteral("WORDLARK"), uiFont(26, QFont::Black), header));
-    auto *tagline = plainLabel(QStringLiteral("Solve crosswords together."), uiFont(15), header);
+    names->addWidget(wrappedLabel(QStringLiteral("WORDLARK"), uiFont(26, QFont::Black), header));
+    auto *tagline = wrappedLabel(QStringLiteral("Solve crosswords together."), uiFont(15), header);
     m_mutedLabels.append(tagline);
     names->addWidget(tagline);
     names->addStretch(1);
@@ -220,21 +213,21 @@ QWidget *AboutPage::buildSupportBox() {
         return label;
     };
     layout->addWidget(
-        white(plainLabel(QStringLiteral("Support Free Games!"), uiFont(20, QFont::Black), box)));
+        white(wrappedLabel(QStringLiteral("Support Free Games!"), uiFont(20, QFont::Black), box)));
     layout->addSpacing(8);
     const QString pitch =
         m_tipJar
             ? QStringLiteral("WORDLARK is free, with no ads and no tracking. A tip helps keep it that way.")
             : QStringLiteral("WORDLARK is free, with no ads and no tracking. Patreon supporters keep it "
                              "that way, and a one-time tip on Ko-fi is always welcome.");
-    layout->addWidget(white(plainLabel(pitch, uiFont(15), box)));
+    layout->addWidget(white(wrappedLabel(pitch, uiFont(15), box)));
     layout->addSpacing(16);
 
     m_supportButtonBox = new QWidget(box);
     m_supportButtonBox->setObjectName(QStringLiteral("supportButtons"));
     new FlowLayout(10, 10, m_supportButtonBox);
     layout->addWidget(m_supportButtonBox);
-    m_tipMessage = white(plainLabel(QString(), uiFont(14, QFont::DemiBold), box));
+    m_tipMessage = white(wrappedLabel(QString(), uiFont(14, QFont::DemiBold), box));
     m_tipMessage->setObjectName(QStringLiteral("tipMessage"));
     m_tipMessage->hide();
     layout->addSpacing(10);
@@ -305,7 +298,7 @@ void AboutPage::showSupportButtons() {
         flow->addWidget(indicator);
     } else if (m_tipJar->products().isEmpty()) {
         auto *none =
-            plainLabel(QStringLiteral("Tips aren't available right now."), uiFont(15), m_supportButtonBox);
+            wrappedLabel(QStringLiteral("Tips aren't available right now."), uiFont(15), m_supportButtonBox);
         none->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180); background: transparent;"));
         none->setObjectName(QStringLiteral("noTips"));
         flow->addWidget(none);
@@ -344,7 +337,7 @@ void AboutPage::showSupporters(const QList<SupporterTier> &tiers) {
         const bool first = m_shown.isEmpty();
         if (!first)
             m_supportersLayout->addSpacing(16);
-        auto *name = plainLabel(tier.name, uiFont(first ? 17 : 15, QFont::Bold), m_supportersBox);
+        auto *name = wrappedLabel(tier.name, uiFont(first ? 17 : 15, QFont::Bold), m_supportersBox);
         m_supportersLayout->addWidget(name);
         m_supportersLayout->addSpacing(8);
         auto *chips = new QWidget(m_supportersBox);
@@ -356,8 +349,9 @@ void AboutPage::showSupporters(const QList<SupporterTier> &tiers) {
         m_shown.append(tier);
     }
     if (m_shown.isEmpty()) {
-        m_noSupporters = plainLabel(QStringLiteral("No supporters yet. Yours could be the first name here!"),
-                                    uiFont(15), m_supportersBox);
+        m_noSupporters =
+            wrappedLabel(QStringLiteral("No supporters yet. Yours could be the first name here!"), uiFont(15),
+                         m_supportersBox);
         m_noSupporters->setObjectName(QStringLiteral("noSupporters"));
         m_mutedLabels.append(m_noSupporters);
         m_supportersLayout->addWidget(m_noSupporters);
@@ -383,3 +377,5 @@ void AboutPage::restyle() {
 }
 
 } // namespace wordlark
+
+#include "moc_about_page.cpp"

@@ -55,3 +55,5 @@ void BusyIndicator::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_busy_indicator.cpp"

@@ -140,3 +140,5 @@ bool confirm(QWidget *parent, const QString &title, const QString &message, cons
 }
 
 } // namespace wordlark
+
+#include "moc_dialog_frame.cpp"

@@ -18,10 +18,8 @@ namespace {
 
 constexpr int kMaxWidth = 720;
 
-QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent) {
-    auto *label = new PlainLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(font);
+QLabel *selectableLabel(const QString &text, const QFont &font, QWidget *parent) {
+    PlainLabel *label = wrappedLabel(text, font, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -44,10 +42,10 @@ LicensesPage::LicensesPage(QWidget *parent) : Page(parent) {
     QList<LicenseNotice> notices = bundledNotices();
     notices.append(LicenseRegistry::notices());
     for (const LicenseNotice &notice : std::as_const(notices)) {
-        auto *name = plainLabel(notice.package, uiFont(16, QFont::Bold), column);
+        auto *name = selectableLabel(notice.package, uiFont(16, QFont::Bold), column);
         name->setObjectName(QStringLiteral("package"));
         layout->addWidget(name);
-        layout->addWidget(plainLabel(notice.text, uiFont(14), column));
+        layout->addWidget(selectableLabel(notice.text, uiFont(14), column));
         layout->addSpacing(14);
     }
     layout->addStretch(1);
@@ -61,3 +59,5 @@ QStringList LicensesPage::packages() const {
 }
 
 } // namespace wordlark
+
+#include "moc_licenses_page.cpp"

@@ -42,3 +42,5 @@ int motionMs(int ms) {
 }
 
 } // namespace wordlark
+
+#include "moc_motion.cpp"

@@ -93,3 +93,5 @@ bool Navigator::isTop(const QWidget *widget) const {
 }
 
 } // namespace wordlark
+
+#include "moc_navigator.cpp"

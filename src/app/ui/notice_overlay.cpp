@@ -19,7 +19,7 @@
 namespace wordlark {
 
 namespace {
-constexpr int kMargin = 12; // from the window's edges
+constexpr int kEdgeMargin = 12; // from the window's edges
 constexpr int kFadeMs = 150;
 
 // Whether `widget` is `page` or lies inside it, dialogs opened over it included.
@@ -153,9 +153,9 @@ void NoticeOverlay::showNext() {
 }
 
 void NoticeOverlay::place() {
-    const int width = std::min(kWidth, m_host->width() - 2 * kMargin);
+    const int width = std::min(kWidth, m_host->width() - 2 * kEdgeMargin);
     const int height = std::max(48, heightForWidth(width));
-    setGeometry((m_host->width() - width) / 2, m_host->height() - height - kMargin, width, height);
+    setGeometry((m_host->width() - width) / 2, m_host->height() - height - kEdgeMargin, width, height);
 }
 
 bool NoticeOverlay::eventFilter(QObject *watched, QEvent *event) {
@@ -176,3 +176,5 @@ void showNotice(const QWidget *context, const QString &text) {
 }
 
 } // namespace wordlark
+
+#include "moc_notice_overlay.cpp"

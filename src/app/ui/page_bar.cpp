@@ -60,3 +60,5 @@ void PageBar::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_page_bar.cpp"

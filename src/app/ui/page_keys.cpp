@@ -120,3 +120,5 @@ bool BackMouseButton::eventFilter(QObject *watched, QEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_page_keys.cpp"

@@ -11,6 +11,13 @@ PlainLabel::PlainLabel(const QString &text, QWidget *parent) : QLabel(parent) {
     setText(text);
 }
 
+PlainLabel *wrappedLabel(const QString &text, const QFont &font, QWidget *parent) {
+    auto *label = new PlainLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    return label;
+}
+
 QString plainToolTip(const QString &text) {
     // Tooltips take text that looks like markup for markup: only that needs escaping.
     if (!Qt::mightBeRichText(text))
@@ -23,3 +30,5 @@ void setPlainWindowTitle(QWidget *window, const QString &title) {
 }
 
 } // namespace wordlark
+
+#include "moc_plain_label.cpp"

@@ -14,6 +14,9 @@ public:
     explicit PlainLabel(const QString &text, QWidget *parent = nullptr);
 };
 
+// A plain label in `font` that wraps its words.
+PlainLabel *wrappedLabel(const QString &text, const QFont &font, QWidget *parent);
+
 // A tooltip that shows `text` exactly as it stands (tooltips guess at markup too).
 QString plainToolTip(const QString &text);
 

@@ -19,18 +19,18 @@ namespace wordlark {
 
 namespace {
 
-constexpr int kPadX = 38;
-constexpr int kPadY = 18;
+constexpr int kPillPadX = 38;
+constexpr int kPillPadY = 18;
 constexpr int kIconSize = 34;
-constexpr int kGap = 8;
+constexpr int kIconGap = 8;
 // Room around the pill for the glows, the rise and the growth.
-constexpr int kMarginX = 48;
-constexpr int kMarginTop = 40;
-constexpr int kMarginBottom = 44;
+constexpr int kGlowMarginX = 48;
+constexpr int kGlowMarginTop = 40;
+constexpr int kGlowMarginBottom = 44;
 constexpr qreal kHoverScale = 1.07;
 constexpr int kHoverMs = 150;
 
-const QString &label() {
+const QString &playNowText() {
     static const QString text = QStringLiteral("Play Now!");
     return text;
 }
@@ -41,17 +41,11 @@ QFont labelFont() {
     return font;
 }
 
-QPainterPath pillPath(const QRectF &rect) {
-    QPainterPath path;
-    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    return path;
-}
-
 } // namespace
 
 PlayNowButton::PlayNowButton(QWidget *parent)
     : QAbstractButton(parent), m_cycle(new QVariantAnimation(this)), m_hover(new QVariantAnimation(this)) {
-    setText(label());
+    setText(playNowText());
     setAccessibleName(QStringLiteral("Play now"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -77,19 +71,20 @@ PlayNowButton::PlayNowButton(QWidget *parent)
 
 QSizeF PlayNowButton::pillSize() const {
     const QFontMetricsF metrics(labelFont());
-    const qreal contentWidth = kIconSize + kGap + metrics.horizontalAdvance(label());
+    const qreal contentWidth = kIconSize + kIconGap + metrics.horizontalAdvance(playNowText());
     const qreal contentHeight = std::max<qreal>(kIconSize, metrics.height());
-    return {std::ceil(contentWidth + 2 * kPadX), std::ceil(contentHeight + 2 * kPadY)};
+    return {std::ceil(contentWidth + 2 * kPillPadX), std::ceil(contentHeight + 2 * kPillPadY)};
 }
 
 QSize PlayNowButton::sizeHint() const {
     const QSizeF pill = pillSize();
-    return QSize(int(pill.width()) + 2 * kMarginX, int(pill.height()) + kMarginTop + kMarginBottom);
+    return QSize(int(pill.width()) + 2 * kGlowMarginX,
+                 int(pill.height()) + kGlowMarginTop + kGlowMarginBottom);
 }
 
 QRectF PlayNowButton::pillRect() const {
     const QSizeF pill = pillSize();
-    return QRectF((width() - pill.width()) / 2, kMarginTop, pill.width(), pill.height());
+    return QRectF((width() - pill.width()) / 2, kGlowMarginTop, pill.width(), pill.height());
 }
 
 bool PlayNowButton::hitButton(const QPoint &pos) const {
@@ -154,14 +149,14 @@ void PlayNowButton::paintEvent(QPaintEvent *) {
     // Icon and label, centred as a row.
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
-    const qreal rowWidth = kIconSize + kGap + metrics.horizontalAdvance(label());
+    const qreal rowWidth = kIconSize + kIconGap + metrics.horizontalAdvance(playNowText());
     const qreal left = pill.center().x() - rowWidth / 2;
     Icons::draw(painter, QRectF(left, pill.center().y() - kIconSize / 2.0, kIconSize, kIconSize),
                 icons::kPlayArrow, Qt::white);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(left + kIconSize + kGap, pill.top(), rowWidth, pill.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, label());
+    painter.drawText(QRectF(left + kIconSize + kIconGap, pill.top(), rowWidth, pill.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, playNowText());
 
     painter.setClipPath(path);
     QLinearGradient gloss(pill.topLeft(), QPointF(pill.left(), pill.top() + 0.55 * pill.height()));
@@ -238,3 +233,5 @@ void PlayNowButton::resizeEvent(QResizeEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_play_now_button.cpp"

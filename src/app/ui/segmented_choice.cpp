@@ -70,3 +70,5 @@ void SegmentedChoice::restyle() {
 }
 
 } // namespace wordlark
+
+#include "moc_segmented_choice.cpp"

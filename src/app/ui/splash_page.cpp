@@ -250,3 +250,5 @@ void SplashPage::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_splash_page.cpp"

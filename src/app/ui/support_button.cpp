@@ -24,13 +24,13 @@ namespace wordlark {
 namespace {
 
 constexpr int kPad = 15;
-constexpr int kHeart = 26;
-constexpr int kGap = 10;
+constexpr int kHeartSize = 26;
+constexpr int kHeartGap = 10;
 // Room around the pill for its shadow (blur 16, 6 points down).
-constexpr int kMargin = 16;
-constexpr int kMarginBottom = 22;
+constexpr int kShadowMargin = 16;
+constexpr int kShadowMarginBottom = 22;
 
-const QString &label() {
+const QString &supportText() {
     static const QString text = QStringLiteral("Support Free Games!");
     return text;
 }
@@ -46,12 +46,6 @@ QEasingCurve easeInOut() {
     return curve;
 }
 
-QPainterPath pillPath(const QRectF &rect) {
-    QPainterPath path;
-    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    return path;
-}
-
 } // namespace
 
 SupportButton::SupportButton(std::function<void()> action, QWidget *parent)
@@ -59,9 +53,9 @@ SupportButton::SupportButton(std::function<void()> action, QWidget *parent)
       m_beatAnimation(new QVariantAnimation(this)), m_shineAnimation(new QVariantAnimation(this)),
       m_cycle(new QPauseAnimation(kCycleMs, this)), m_autoClose(new QPauseAnimation(kTapOpenMs, this)) {
     setObjectName(QStringLiteral("supportButton"));
-    setText(label());
+    setText(supportText());
     setAccessibleName(QStringLiteral("Support Free Games! About WORDLARK"));
-    setToolTip(label());
+    setToolTip(supportText());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -138,21 +132,21 @@ qreal SupportButton::beatScale(qreal t) {
 }
 
 qreal SupportButton::labelWidth() const {
-    return QFontMetricsF(doubledLabelFont()).horizontalAdvance(label()) / 2;
+    return QFontMetricsF(doubledLabelFont()).horizontalAdvance(supportText()) / 2;
 }
 
 int SupportButton::widthFor(qreal openness) const {
-    const qreal closed = 2 * kPad + kHeart;
-    const qreal extra = kGap + labelWidth();
-    return 2 * kMargin + int(std::ceil(closed + openness * extra));
+    const qreal closed = 2 * kPad + kHeartSize;
+    const qreal extra = kHeartGap + labelWidth();
+    return 2 * kShadowMargin + int(std::ceil(closed + openness * extra));
 }
 
 QSize SupportButton::sizeHint() const {
-    return QSize(widthFor(m_openness), kMargin + 2 * kPad + kHeart + kMarginBottom);
+    return QSize(widthFor(m_openness), kShadowMargin + 2 * kPad + kHeartSize + kShadowMarginBottom);
 }
 
 QRectF SupportButton::pillRect() const {
-    return QRectF(kMargin, kMargin, width() - 2 * kMargin, 2 * kPad + kHeart);
+    return QRectF(kShadowMargin, kShadowMargin, width() - 2 * kShadowMargin, 2 * kPad + kHeartSize);
 }
 
 bool SupportButton::hitButton(const QPoint &pos) const {
@@ -277,7 +271,7 @@ void SupportButton::paintEvent(QPaintEvent *) {
 
     painter.save();
     painter.setClipPath(path);
-    const QRectF heart(pill.left() + kPad, pill.top() + kPad, kHeart, kHeart);
+    const QRectF heart(pill.left() + kPad, pill.top() + kPad, kHeartSize, kHeartSize);
     const qreal scale = heartScale();
     painter.translate(heart.center());
     painter.scale(scale, scale);
@@ -292,9 +286,9 @@ void SupportButton::paintEvent(QPaintEvent *) {
         painter.scale(0.5, 0.5);
         painter.setFont(doubledLabelFont());
         painter.setPen(Qt::white);
-        const qreal left = heart.right() + kGap;
+        const qreal left = heart.right() + kHeartGap;
         painter.drawText(QRectF(2 * left, 2 * pill.top(), 2 * labelWidth() + 4, 2 * pill.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label());
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, supportText());
         painter.restore();
     }
 
@@ -326,3 +320,5 @@ void SupportButton::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_support_button.cpp"

@@ -14,10 +14,10 @@ namespace wordlark {
 
 namespace {
 
-constexpr QRgb kHeart = 0xFFDB2777;
-constexpr qreal kPadX = 12;
-constexpr qreal kPadY = 6;
-constexpr qreal kGap = 6;
+constexpr QRgb kHeartColor = 0xFFDB2777;
+constexpr qreal kChipPadX = 12;
+constexpr qreal kChipPadY = 6;
+constexpr qreal kChipGap = 6;
 
 } // namespace
 
@@ -41,8 +41,9 @@ qreal SupporterChip::textWidth() const {
 
 QSize SupporterChip::sizeHint() const {
     const qreal textHeight = QFontMetricsF(textFont()).height() / 2;
-    const qreal height = std::max(heartSize(), textHeight) + 2 * kPadY;
-    return QSize(int(std::ceil(2 * kPadX + heartSize() + kGap + textWidth())), int(std::ceil(height)));
+    const qreal height = std::max(heartSize(), textHeight) + 2 * kChipPadY;
+    return QSize(int(std::ceil(2 * kChipPadX + heartSize() + kChipGap + textWidth())),
+                 int(std::ceil(height)));
 }
 
 void SupporterChip::paintEvent(QPaintEvent *) {
@@ -57,12 +58,12 @@ void SupporterChip::paintEvent(QPaintEvent *) {
     painter.drawPath(pill);
 
     const qreal heart = heartSize();
-    Icons::draw(painter, QRectF(kPadX, (height() - heart) / 2, heart, heart), icons::kFavorite,
-                QColor::fromRgba(kHeart));
+    Icons::draw(painter, QRectF(kChipPadX, (height() - heart) / 2, heart, heart), icons::kFavorite,
+                QColor::fromRgba(kHeartColor));
 
     // Elided to the room there is, so a narrow window never cuts a name mid-letter.
-    const qreal left = kPadX + heart + kGap;
-    const qreal room = std::max<qreal>(0, width() - left - kPadX);
+    const qreal left = kChipPadX + heart + kChipGap;
+    const qreal room = std::max<qreal>(0, width() - left - kChipPadX);
     const QFont font = textFont();
     const QString shown = QFontMetricsF(font).elidedText(m_name, Qt::ElideRight, 2 * room);
     painter.scale(0.5, 0.5);
@@ -73,3 +74,5 @@ void SupporterChip::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_supporter_chip.cpp"

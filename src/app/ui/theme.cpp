@@ -64,14 +64,6 @@ ColorScheme darkScheme() {
     return s;
 }
 
-QString css(const QColor &color, qreal opacity = 1.0) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(int(color.alpha() * opacity + 0.5));
-}
-
 // `top` laid over `bottom` at `opacity`: the colour of a state layer.
 QColor over(const QColor &bottom, const QColor &top, qreal opacity) {
     auto mix = [&](int b, int t) { return int(b + (t - b) * opacity + 0.5); };
@@ -142,6 +134,18 @@ QFont uiFont(int pixelSize, int weight) {
     return font;
 }
 
+QString cssColor(const QColor &color, qreal opacity) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(int(color.alpha() * opacity + 0.5));
+}
+
+void setTextColor(QWidget *widget, const QColor &color) {
+    widget->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(color)));
+}
+
 void paintFocusRing(QPainter &painter, const QRectF &area, qreal radius) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -191,36 +195,36 @@ QString Theme::styleSheet() const {
     const ColorScheme &s = scheme;
     const Palette &p = palette;
     const std::vector<std::pair<QString, QString>> values = {
-        {QStringLiteral("{background}"), css(p.background)},
-        {QStringLiteral("{surface}"), css(p.surface)},
-        {QStringLiteral("{panel}"), css(p.panel)},
-        {QStringLiteral("{strongText}"), css(p.strongText)},
-        {QStringLiteral("{softText}"), css(p.softText)},
-        {QStringLiteral("{primary}"), css(s.primary)},
-        {QStringLiteral("{onPrimary}"), css(s.onPrimary)},
-        {QStringLiteral("{primaryHover}"), css(over(s.primary, s.onPrimary, 0.08))},
-        {QStringLiteral("{primaryPressed}"), css(over(s.primary, s.onPrimary, 0.12))},
-        {QStringLiteral("{primary08}"), css(s.primary, 0.08)},
-        {QStringLiteral("{primary12}"), css(s.primary, 0.12)},
-        {QStringLiteral("{primary50}"), css(s.primary, 0.5)},
-        {QStringLiteral("{primaryContainer}"), css(s.primaryContainer)},
-        {QStringLiteral("{onPrimaryContainer}"), css(s.onPrimaryContainer)},
-        {QStringLiteral("{secondaryContainer}"), css(s.secondaryContainer)},
+        {QStringLiteral("{background}"), cssColor(p.background)},
+        {QStringLiteral("{surface}"), cssColor(p.surface)},
+        {QStringLiteral("{panel}"), cssColor(p.panel)},
+        {QStringLiteral("{strongText}"), cssColor(p.strongText)},
+        {QStringLiteral("{softText}"), cssColor(p.softText)},
+        {QStringLiteral("{primary}"), cssColor(s.primary)},
+        {QStringLiteral("{onPrimary}"), cssColor(s.onPrimary)},
+        {QStringLiteral("{primaryHover}"), cssColor(over(s.primary, s.onPrimary, 0.08))},
+        {QStringLiteral("{primaryPressed}"), cssColor(over(s.primary, s.onPrimary, 0.12))},
+        {QStringLiteral("{primary08}"), cssColor(s.primary, 0.08)},
+        {QStringLiteral("{primary12}"), cssColor(s.primary, 0.12)},
+        {QStringLiteral("{primary50}"), cssColor(s.primary, 0.5)},
+        {QStringLiteral("{primaryContainer}"), cssColor(s.primaryContainer)},
+        {QStringLiteral("{onPrimaryContainer}"), cssColor(s.onPrimaryContainer)},
+        {QStringLiteral("{secondaryContainer}"), cssColor(s.secondaryContainer)},
         {QStringLiteral("{secondaryContainerHover}"),
-         css(over(s.secondaryContainer, s.onSecondaryContainer, 0.08))},
-        {QStringLiteral("{onSecondaryContainer}"), css(s.onSecondaryContainer)},
-        {QStringLiteral("{onSurface}"), css(s.onSurface)},
-        {QStringLiteral("{onSurface08}"), css(s.onSurface, 0.08)},
-        {QStringLiteral("{onSurface12}"), css(s.onSurface, 0.12)},
-        {QStringLiteral("{onSurface38}"), css(s.onSurface, 0.38)},
-        {QStringLiteral("{onSurfaceVariant}"), css(s.onSurfaceVariant)},
-        {QStringLiteral("{dialog}"), css(isDark() ? p.surface : s.surface)},
-        {QStringLiteral("{menu}"), css(s.surfaceContainerHigh)},
-        {QStringLiteral("{outline}"), css(s.outline)},
-        {QStringLiteral("{outlineVariant}"), css(s.outlineVariant)},
-        {QStringLiteral("{outlineVariant50}"), css(s.outlineVariant, 0.5)},
-        {QStringLiteral("{inverseSurface}"), css(s.inverseSurface)},
-        {QStringLiteral("{onInverseSurface}"), css(s.onInverseSurface)},
+         cssColor(over(s.secondaryContainer, s.onSecondaryContainer, 0.08))},
+        {QStringLiteral("{onSecondaryContainer}"), cssColor(s.onSecondaryContainer)},
+        {QStringLiteral("{onSurface}"), cssColor(s.onSurface)},
+        {QStringLiteral("{onSurface08}"), cssColor(s.onSurface, 0.08)},
+        {QStringLiteral("{onSurface12}"), cssColor(s.onSurface, 0.12)},
+        {QStringLiteral("{onSurface38}"), cssColor(s.onSurface, 0.38)},
+        {QStringLiteral("{onSurfaceVariant}"), cssColor(s.onSurfaceVariant)},
+        {QStringLiteral("{dialog}"), cssColor(isDark() ? p.surface : s.surface)},
+        {QStringLiteral("{menu}"), cssColor(s.surfaceContainerHigh)},
+        {QStringLiteral("{outline}"), cssColor(s.outline)},
+        {QStringLiteral("{outlineVariant}"), cssColor(s.outlineVariant)},
+        {QStringLiteral("{outlineVariant50}"), cssColor(s.outlineVariant, 0.5)},
+        {QStringLiteral("{inverseSurface}"), cssColor(s.inverseSurface)},
+        {QStringLiteral("{onInverseSurface}"), cssColor(s.onInverseSurface)},
     };
     QString sheet = QStringLiteral(R"(
 QToolTip { background-color: {inverseSurface}; color: {onInverseSurface}; border: none;

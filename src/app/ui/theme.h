@@ -69,6 +69,11 @@ void setTextScaleOverride(std::optional<qreal> scale);
 
 // The keyboard focus ring of painted widgets: a 2-pixel line in the primary
 // colour of the theme in force, around `area`.
+// A colour for a style sheet, its alpha scaled by `opacity`.
+QString cssColor(const QColor &color, qreal opacity = 1.0);
+// Gives a widget's text one colour through its style sheet.
+void setTextColor(class QWidget *widget, const QColor &color);
+
 void paintFocusRing(class QPainter &painter, const QRectF &area, qreal radius);
 
 // Dynamic properties the style sheet keys on.

@@ -105,3 +105,5 @@ void ThemeController::apply(bool fade) {
 }
 
 } // namespace wordlark
+
+#include "moc_theme_controller.cpp"

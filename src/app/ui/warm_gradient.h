@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLinearGradient>
+#include <QPainterPath>
 #include <QRectF>
 
 namespace wordlark {
@@ -14,6 +15,13 @@ inline QLinearGradient warmGradient(const QRectF &pill) {
     fill.setColorAt(0.5, QColor::fromRgb(0xFFF97316));
     fill.setColorAt(1, QColor::fromRgb(0xFFFBBF24));
     return fill;
+}
+
+// The outline of a pill: a rectangle with fully rounded ends.
+inline QPainterPath pillPath(const QRectF &rect) {
+    QPainterPath path;
+    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    return path;
 }
 
 } // namespace wordlark

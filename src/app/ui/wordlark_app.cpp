@@ -68,3 +68,5 @@ void WordlarkApp::setAboutPage(PageFactory factory) {
 }
 
 } // namespace wordlark
+
+#include "moc_wordlark_app.cpp"

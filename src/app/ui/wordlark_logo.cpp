@@ -25,3 +25,5 @@ QIcon applicationIcon() {
 }
 
 } // namespace wordlark
+
+#include "moc_wordlark_logo.cpp"

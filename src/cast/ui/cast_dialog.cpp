@@ -39,22 +39,10 @@ QLabel *capsLabel(const QString &text, QWidget *parent) {
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color) {
-    widget->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-}
-
 QString viewExplanation(const QString &view) {
     if (view == cast_views::mirror)
         return QStringLiteral("Follows your cursor and clue, like your own screen.");
     return QStringLiteral("The whole board, with everyone's clue and cursor in their color.");
-}
-
-QString failureText(const std::exception &error) {
-    if (const auto *own = dynamic_cast<const UserError *>(&error))
-        return own->message();
-    if (const auto *other = dynamic_cast<const Error *>(&error))
-        return QStringLiteral("Could not cast: ") + other->message();
-    return QStringLiteral("Could not cast: ") + QString::fromLocal8Bit(error.what());
 }
 
 } // namespace
@@ -291,7 +279,7 @@ QCoro::Task<> CastDialog::search() {
     try {
         co_await m_caster->search();
     } catch (const std::exception &error) {
-        failure = failureText(error);
+        failure = failureText(QStringLiteral("Could not cast"), error);
     }
     if (self && failure)
         showError(failure);
@@ -308,7 +296,7 @@ QCoro::Task<> CastDialog::fetchCode() {
     try {
         code = co_await m_options.getCode();
     } catch (const std::exception &error) {
-        failure = failureText(error);
+        failure = failureText(QStringLiteral("Could not cast"), error);
     }
     if (!self)
         co_return;
@@ -328,7 +316,7 @@ QCoro::Task<> CastDialog::pickTarget(CastTarget target) {
     try {
         co_await m_options.pick(target);
     } catch (const std::exception &error) {
-        failure = failureText(error);
+        failure = failureText(QStringLiteral("Could not cast"), error);
     }
     if (!self)
         co_return;
@@ -341,3 +329,5 @@ QCoro::Task<> CastDialog::pickTarget(CastTarget target) {
 }
 
 } // namespace wordlark
+
+#include "moc_cast_dialog.cpp"

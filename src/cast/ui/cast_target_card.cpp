@@ -76,3 +76,5 @@ void CastTargetCard::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_cast_target_card.cpp"

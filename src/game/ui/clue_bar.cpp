@@ -22,12 +22,8 @@ namespace wordlark {
 
 namespace {
 
-constexpr char16_t kChevronLeft = 0xe5cb;
-constexpr char16_t kChevronRight = 0xe5cc;
-constexpr char16_t kSidebar = 0xf114;    // view_sidebar
-constexpr char16_t kTextFields = 0xe262; // text_fields
-constexpr int kRadius = 14;
-constexpr int kMargin = 10;
+constexpr int kBarRadius = 14;
+constexpr int kBarMargin = 10;
 
 // The sidebar glyph drawn as an outline, for the closed panel.
 class OutlinedGlyph : public PaintedIconEngine {
@@ -61,15 +57,15 @@ ClueBar::ClueBar(bool compact, QWidget *parent)
       m_clue(new ElidedText(compact ? 6 : 4, this)), m_pencil(new PencilButton(compact, this)) {
     setObjectName(QStringLiteral("clueBar"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kMargin + 8, kMargin + 6, kMargin + 8, kMargin + 8);
+    row->setContentsMargins(kBarMargin + 8, kBarMargin + 6, kBarMargin + 8, kBarMargin + 8);
     row->setSpacing(compact ? 4 : 8);
 
     if (!compact) {
-        m_panel = iconButton(kSidebar, QString());
+        m_panel = iconButton(icons::kViewSidebar, QString());
         connect(m_panel, &QToolButton::clicked, this, &ClueBar::panelToggled);
         row->addWidget(m_panel);
     }
-    m_previous = iconButton(kChevronLeft, QStringLiteral("Previous clue (Shift+Tab)"));
+    m_previous = iconButton(icons::kChevronLeft, QStringLiteral("Previous clue (Shift+Tab)"));
     connect(m_previous, &QToolButton::clicked, this, &ClueBar::previousClue);
     row->addWidget(m_previous);
 
@@ -100,7 +96,7 @@ ClueBar::ClueBar(bool compact, QWidget *parent)
         connect(m_rebus, &QToolButton::clicked, this, &ClueBar::rebus);
         row->addWidget(m_rebus);
     }
-    m_next = iconButton(kChevronRight, QStringLiteral("Next clue (Tab)"));
+    m_next = iconButton(icons::kChevronRight, QStringLiteral("Next clue (Tab)"));
     connect(m_next, &QToolButton::clicked, this, &ClueBar::nextClue);
     row->addWidget(m_next);
 
@@ -127,10 +123,10 @@ void ClueBar::recolor() {
     for (QToolButton *button : {m_previous, m_next})
         button->setIcon(Icons::icon(char16_t(button->property("glyph").toInt()), ink));
     if (m_panel)
-        m_panel->setIcon(m_panelOpen ? Icons::icon(kSidebar, theme.scheme.primary)
-                                     : QIcon(new OutlinedGlyph(kSidebar, ink)));
+        m_panel->setIcon(m_panelOpen ? Icons::icon(icons::kViewSidebar, theme.scheme.primary)
+                                     : QIcon(new OutlinedGlyph(icons::kViewSidebar, ink)));
     if (m_rebus) {
-        m_rebus->setIcon(Icons::icon(kTextFields, theme.scheme.primary));
+        m_rebus->setIcon(Icons::icon(icons::kTextFields, theme.scheme.primary));
         m_rebus->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; padding: 6px 12px; border-radius: 18px; }")
                 .arg(theme.scheme.primary.name()));
@@ -175,12 +171,14 @@ void ClueBar::setPanelOpen(bool open) {
 void ClueBar::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(kMargin, kMargin - 4, -kMargin, -kMargin);
+    const QRectF box = QRectF(rect()).adjusted(kBarMargin, kBarMargin - 4, -kBarMargin, -kBarMargin);
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    shape.addRoundedRect(box, kBarRadius, kBarRadius);
     const bool dark = currentTheme().isDark();
     Shadow{QColor(0, 0, 0, dark ? 90 : 28), QPointF(0, 2), 8, 0}.paint(painter, shape);
     painter.fillPath(shape, currentTheme().palette.surface);
 }
 
 } // namespace wordlark
+
+#include "moc_clue_bar.cpp"

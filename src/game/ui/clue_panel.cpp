@@ -266,3 +266,5 @@ void PinnedClue::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_clue_panel.cpp"

@@ -18,10 +18,10 @@ namespace wordlark {
 
 namespace {
 
-constexpr int kPadX = 14;
-constexpr int kPadY = 10;
-constexpr int kGap = 12;
-constexpr int kBarWidth = 4;
+constexpr int kTilePadX = 14;
+constexpr int kTilePadY = 10;
+constexpr int kTileGap = 12;
+constexpr int kTileBarWidth = 4;
 constexpr int kAvatarGap = 4;
 
 QColor blend(const QColor &over, const QColor &under, qreal amount) {
@@ -76,14 +76,14 @@ QFont ClueTile::clueFont() const {
 
 int ClueTile::textWidth(int width) const {
     const int avatars = int(m_look.others.size());
-    const int avatarSpace = avatars ? avatars * (kAvatarSize + kAvatarGap) + kGap - kAvatarGap : 0;
-    return std::max(40, width - kPadX - kNumberWidth - kGap - kPadX - avatarSpace);
+    const int avatarSpace = avatars ? avatars * (kAvatarSize + kAvatarGap) + kTileGap - kAvatarGap : 0;
+    return std::max(40, width - kTilePadX - kNumberWidth - kTileGap - kTilePadX - avatarSpace);
 }
 
 int ClueTile::heightForWidth(int width) const {
     QTextLayout layout(m_word.clue.isEmpty() ? QStringLiteral(" ") : m_word.clue, clueFont());
     const qreal text = layoutText(layout, textWidth(width));
-    return int(std::ceil(std::max<qreal>(text, kAvatarSize))) + 2 * kPadY;
+    return int(std::ceil(std::max<qreal>(text, kAvatarSize))) + 2 * kTilePadY;
 }
 
 QSize ClueTile::sizeHint() const {
@@ -92,8 +92,8 @@ QSize ClueTile::sizeHint() const {
 
 QRect ClueTile::avatarRect(int index) const {
     const int count = int(m_look.others.size());
-    const int x = width() - kPadX - (count - index) * (kAvatarSize + kAvatarGap) + kAvatarGap;
-    return QRect(x, kPadY, kAvatarSize, kAvatarSize);
+    const int x = width() - kTilePadX - (count - index) * (kAvatarSize + kAvatarGap) + kAvatarGap;
+    return QRect(x, kTilePadY, kAvatarSize, kAvatarSize);
 }
 
 void ClueTile::paintEvent(QPaintEvent *) {
@@ -117,7 +117,7 @@ void ClueTile::paintEvent(QPaintEvent *) {
         break;
     }
     if (m_look.bar != ClueTileLook::Bar::none)
-        painter.fillRect(QRect(0, 0, kBarWidth, height()),
+        painter.fillRect(QRect(0, 0, kTileBarWidth, height()),
                          m_look.bar == ClueTileLook::Bar::local ? m_localColor : playerColor);
 
     const QColor numberColor = m_look.greyed ? theme.scheme.outline : colors.strongText;
@@ -127,13 +127,13 @@ void ClueTile::paintEvent(QPaintEvent *) {
     painter.setFont(numberFont);
     painter.setPen(numberColor);
     const QFontMetrics numberMetrics(numberFont);
-    painter.drawText(QRect(kPadX, kPadY, kNumberWidth, numberMetrics.height()), Qt::AlignRight | Qt::AlignTop,
-                     QString::number(m_word.number));
+    painter.drawText(QRect(kTilePadX, kTilePadY, kNumberWidth, numberMetrics.height()),
+                     Qt::AlignRight | Qt::AlignTop, QString::number(m_word.number));
 
     QTextLayout layout(m_word.clue, clueFont());
     layoutText(layout, textWidth(width()));
     painter.setPen(textColor);
-    layout.draw(&painter, QPointF(kPadX + kNumberWidth + kGap, kPadY));
+    layout.draw(&painter, QPointF(kTilePadX + kNumberWidth + kTileGap, kTilePadY));
 
     const QFont letterFont = uiFont(12, QFont::Bold);
     painter.setFont(letterFont);
@@ -175,3 +175,5 @@ bool ClueTile::event(QEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_clue_tile.cpp"

@@ -121,3 +121,5 @@ void ElidedText::changeEvent(QEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_elided_text.cpp"

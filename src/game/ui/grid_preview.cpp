@@ -116,3 +116,5 @@ void GridPreview::changeEvent(QEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_grid_preview.cpp"

@@ -129,3 +129,5 @@ bool GridStack::eventFilter(QObject *watched, QEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_grid_stack.cpp"

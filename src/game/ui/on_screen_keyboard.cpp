@@ -12,8 +12,8 @@
 namespace wordlark {
 
 namespace {
-constexpr int kMargin = 3; // around every key
-constexpr qreal kRadius = 8;
+constexpr int kKeyMargin = 3; // around every key
+constexpr qreal kKeyRadius = 8;
 constexpr int kLetterWeight = 2;
 constexpr int kWideWeight = 3;
 } // namespace
@@ -24,23 +24,23 @@ KeyButton::KeyButton(const QString &label, char16_t glyph, bool accent, QWidget 
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(OnScreenKeyboard::kKeyHeight + 2 * kMargin);
+    setFixedHeight(OnScreenKeyboard::kKeyHeight + 2 * kKeyMargin);
 }
 
 QSize KeyButton::sizeHint() const {
-    return QSize(40, OnScreenKeyboard::kKeyHeight + 2 * kMargin);
+    return QSize(40, OnScreenKeyboard::kKeyHeight + 2 * kKeyMargin);
 }
 
 void KeyButton::paintEvent(QPaintEvent *) {
     const Theme &theme = currentTheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF key = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const QRectF key = QRectF(rect()).adjusted(kKeyMargin, kKeyMargin, -kKeyMargin, -kKeyMargin);
 
     // A slight elevation: a soft edge below the key.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, theme.isDark() ? 90 : 40));
-    painter.drawRoundedRect(key.translated(0, 1.5), kRadius, kRadius);
+    painter.drawRoundedRect(key.translated(0, 1.5), kKeyRadius, kKeyRadius);
 
     QColor fill = m_accent ? theme.scheme.primaryContainer : theme.palette.keyboardKey;
     if (isDown())
@@ -48,7 +48,7 @@ void KeyButton::paintEvent(QPaintEvent *) {
     else if (underMouse())
         fill = fill.darker(theme.isDark() ? 90 : 104);
     painter.setBrush(fill);
-    painter.drawRoundedRect(key, kRadius, kRadius);
+    painter.drawRoundedRect(key, kKeyRadius, kKeyRadius);
 
     const QColor ink = theme.scheme.onSurface;
     if (m_glyph) {
@@ -110,3 +110,5 @@ void OnScreenKeyboard::paintEvent(QPaintEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_on_screen_keyboard.cpp"

@@ -17,9 +17,6 @@ namespace wordlark {
 
 namespace {
 
-constexpr char16_t kSidebar = 0xf114;
-constexpr char16_t kTextFields = 0xe262;
-constexpr char16_t kHelp = 0xe887;
 constexpr int kPicture = 52;
 
 // A square of the grid holding a sample text.
@@ -62,7 +59,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.palette.panel);
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
-        Icons::draw(painter, QRectF(12, 12, 28, 28), kSidebar, theme.scheme.primary);
+        Icons::draw(painter, QRectF(12, 12, 28, 28), icons::kViewSidebar, theme.scheme.primary);
     }
 };
 
@@ -140,7 +137,7 @@ void addKeys(QVBoxLayout *column, QWidget *host) {
 } // namespace
 
 DialogFrame *makePlayHelp(QWidget *parent, bool compact, bool onScreenKeyboard) {
-    auto *dialog = new DialogFrame(parent, QStringLiteral("How to play"), kHelp);
+    auto *dialog = new DialogFrame(parent, QStringLiteral("How to play"), icons::kHelp);
     dialog->setObjectName(QStringLiteral("playHelp"));
     QVBoxLayout *column = addScrollingColumn(dialog, 480);
     column->setSpacing(18);
@@ -159,13 +156,13 @@ DialogFrame *makePlayHelp(QWidget *parent, bool compact, bool onScreenKeyboard) 
                                       "you type then show in gray as guesses, for you and anyone playing "
                                       "with you. Turn it off to go back to sure letters."),
                        QStringLiteral("To mark a single letter, right-click its square.")});
-    addTopic(column, new PanelPicture(host), kSidebar, QStringLiteral("The clue list"),
+    addTopic(column, new PanelPicture(host), icons::kViewSidebar, QStringLiteral("The clue list"),
              {compact
                   ? QStringLiteral("The list button at the top opens every clue; tap one to jump to it.")
                   : QStringLiteral("The button at the left of the clue bar shows or hides the list of every "
                                    "clue beside the grid. Hide it for a bigger grid, or pick any clue in it "
                                    "to jump there.")});
-    addTopic(column, new SampleSquare(QStringLiteral("HEART"), false, host), kTextFields,
+    addTopic(column, new SampleSquare(QStringLiteral("HEART"), false, host), icons::kTextFields,
              QStringLiteral("Rebus: several letters in one square"),
              {QStringLiteral(
                   "Some puzzles hide a twist: a square that holds a few letters or a whole word instead "

@@ -459,3 +459,5 @@ void PuzzleGridView::changeEvent(QEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_puzzle_grid_view.cpp"

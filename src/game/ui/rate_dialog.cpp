@@ -100,3 +100,5 @@ std::optional<int> RateDialog::ask(QWidget *parent, const Options &options) {
 }
 
 } // namespace wordlark
+
+#include "moc_rate_dialog.cpp"

@@ -39,3 +39,5 @@ std::optional<QString> RebusDialog::ask(QWidget *parent, const QString &current)
 }
 
 } // namespace wordlark
+
+#include "moc_rebus_dialog.cpp"

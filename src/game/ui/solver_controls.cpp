@@ -219,3 +219,5 @@ void ProgressChip::setProgress(double progress, bool solved) {
 }
 
 } // namespace wordlark
+
+#include "moc_solver_controls.cpp"

@@ -205,3 +205,5 @@ void SolverHeader::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_solver_header.cpp"

@@ -688,3 +688,5 @@ QWidget *SolverPage::drawer() const {
 }
 
 } // namespace wordlark
+
+#include "moc_solver_page.cpp"

@@ -26,7 +26,7 @@ namespace wordlark {
 
 namespace {
 
-constexpr int kWidth = 480;
+constexpr int kSettingsWidth = 480;
 const QString kSkipFilled = QStringLiteral("Skip filled squares");
 const QString kShowTimer = QStringLiteral("Show timer");
 const QString kKeyboard = QStringLiteral("On-screen keyboard");
@@ -138,7 +138,7 @@ SolverSettingsDialog::SolverSettingsDialog(QWidget *parent, Settings &settings, 
     : DialogFrame(parent, QStringLiteral("Settings"), icons::kSettings), m_settings(settings),
       m_changed(std::move(changed)), m_name(new QLineEdit(this)) {
     setObjectName(QStringLiteral("solverSettings"));
-    auto *column = addScrollingColumn(this, kWidth);
+    auto *column = addScrollingColumn(this, kSettingsWidth);
 
     // You.
     QVBoxLayout *you = addSection(column, QStringLiteral("You"));
@@ -361,3 +361,5 @@ void showSolverSettings(QWidget *parent, Settings &settings, bool assistsChangea
 }
 
 } // namespace wordlark
+
+#include "moc_solver_settings_dialog.cpp"

@@ -123,3 +123,5 @@ void StarRating::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_star_rating.cpp"

@@ -66,3 +66,5 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_toggle_switch.cpp"

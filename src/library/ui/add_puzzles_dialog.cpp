@@ -88,3 +88,5 @@ std::optional<AddChoice> askAddPuzzles(QWidget *parent) {
 }
 
 } // namespace wordlark
+
+#include "moc_add_puzzles_dialog.cpp"

@@ -37,10 +37,6 @@ QDateEdit *makeDateField(QWidget *parent, QDate earliest, QDate latest) {
     return field;
 }
 
-QString css(const QColor &color) {
-    return color.name(QColor::HexArgb);
-}
-
 } // namespace
 
 DateRangeDialog::DateRangeDialog(QWidget *parent, std::optional<DateRange> current, QDate earliest,
@@ -95,8 +91,9 @@ DateRangeDialog::DateRangeDialog(QWidget *parent, std::optional<DateRange> curre
                        " border-radius: 12px; selection-background-color: %3; selection-color: %4; }"
                        "QCalendarWidget QAbstractItemView:disabled { color: %5; }"
                        "QCalendarWidget QSpinBox { background: %2; color: %1; }")
-            .arg(css(theme.scheme.onSurface), css(theme.palette.background), css(theme.scheme.primary),
-                 css(theme.scheme.onPrimary), css(theme.scheme.outline)));
+            .arg(cssColor(theme.scheme.onSurface), cssColor(theme.palette.background),
+                 cssColor(theme.scheme.primary), cssColor(theme.scheme.onPrimary),
+                 cssColor(theme.scheme.outline)));
     content()->addWidget(m_calendar);
     content()->addWidget(m_hint);
 
@@ -172,3 +169,5 @@ std::optional<DateRange> askDateRange(QWidget *parent, std::optional<DateRange> 
 }
 
 } // namespace wordlark
+
+#include "moc_date_range_dialog.cpp"

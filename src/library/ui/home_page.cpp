@@ -952,3 +952,5 @@ void HomePage::dropEvent(QDropEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_home_page.cpp"

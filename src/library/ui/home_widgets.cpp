@@ -401,3 +401,5 @@ QMenu *makeRowMenu(QWidget *parent, std::function<void()> restart, std::function
 }
 
 } // namespace wordlark
+
+#include "moc_home_widgets.cpp"

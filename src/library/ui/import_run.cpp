@@ -201,3 +201,5 @@ QCoro::Task<> addFiles(QWidget *context, QString libraryPath, QStringList paths,
 }
 
 } // namespace wordlark
+
+#include "moc_import_run.cpp"

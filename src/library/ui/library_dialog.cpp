@@ -99,3 +99,5 @@ std::optional<QString> askLibraryFolder(QWidget *parent, const QString &initialP
 }
 
 } // namespace wordlark
+
+#include "moc_library_dialog.cpp"

@@ -13,13 +13,7 @@
 
 namespace wordlark {
 
-namespace {
-
-void setTextColor(QWidget *widget, const QColor &color) {
-    widget->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-}
-
-} // namespace
+namespace {} // namespace
 
 void fitDialogWidth(QDialog *dialog, int preferred) {
     constexpr int kWindowMargin = 16;

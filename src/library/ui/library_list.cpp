@@ -22,8 +22,8 @@ using namespace home_look;
 namespace {
 
 constexpr qreal kIcon = 16;
-constexpr qreal kGap = 8;
-constexpr qreal kBarWidth = 48;
+constexpr qreal kStatusGap = 8;
+constexpr qreal kProgressWidth = 48;
 
 QColor mutedText() {
     QColor color = wordlark::palette().softText;
@@ -90,9 +90,9 @@ qreal LibraryRowDelegate::compactMetaWidth(const QRectF &line, const Entry &entr
     qreal room = line.width();
     const QString status = m_state.status(entry);
     if (!status.isEmpty())
-        room -= kGap + metrics.horizontalAdvance(status);
+        room -= kStatusGap + metrics.horizontalAdvance(status);
     if (!m_state.isDone(entry) && m_state.progressOf(entry) > 0)
-        room -= kGap + kBarWidth;
+        room -= kStatusGap + kProgressWidth;
     return std::max(0.0, std::min(metrics.horizontalAdvance(meta), room));
 }
 
@@ -139,36 +139,36 @@ LibraryRowDelegate::TitleParts LibraryRowDelegate::titleParts(const QRect &row, 
         const QFontMetricsF metrics(uiFont(12));
         x = line.left() + compactMetaWidth(line, entry);
         if (!status.isEmpty())
-            x += kGap + metrics.horizontalAdvance(status);
+            x += kStatusGap + metrics.horizontalAdvance(status);
     } else {
         qreal extras = 0;
         if (!entry.notes.isEmpty())
-            extras += kGap + kIcon;
+            extras += kStatusGap + kIcon;
         if (!entry.puzPath)
-            extras += kGap + kIcon;
+            extras += kStatusGap + kIcon;
         const QFontMetricsF statusMetrics(uiFont(12));
         if (!status.isEmpty())
-            extras += kGap + statusMetrics.horizontalAdvance(status);
+            extras += kStatusGap + statusMetrics.horizontalAdvance(status);
         if (!done && progress > 0)
-            extras += kGap + kBarWidth;
+            extras += kStatusGap + kProgressWidth;
         QFont font = uiFont(14, m_state.isCurrent(entry) ? QFont::Bold : QFont::Medium);
         const qreal titleWidth = std::min(QFontMetricsF(font).horizontalAdvance(entry.title),
                                           std::max(0.0, line.width() - extras));
         x = line.left() + titleWidth;
         const qreal iconTop = line.center().y() - kIcon / 2;
         if (!entry.notes.isEmpty()) {
-            parts.notes = QRectF(x + kGap, iconTop, kIcon, kIcon);
+            parts.notes = QRectF(x + kStatusGap, iconTop, kIcon, kIcon);
             x = parts.notes.right();
         }
         if (!entry.puzPath) {
-            parts.pdf = QRectF(x + kGap, iconTop, kIcon, kIcon);
+            parts.pdf = QRectF(x + kStatusGap, iconTop, kIcon, kIcon);
             x = parts.pdf.right();
         }
         if (!status.isEmpty())
-            x += kGap + statusMetrics.horizontalAdvance(status);
+            x += kStatusGap + statusMetrics.horizontalAdvance(status);
     }
     if (!done && progress > 0)
-        parts.bar = QRectF(x + kGap, line.center().y() - 2, kBarWidth, 4);
+        parts.bar = QRectF(x + kStatusGap, line.center().y() - 2, kProgressWidth, 4);
     return parts;
 }
 
@@ -217,7 +217,7 @@ void LibraryRowDelegate::paintWide(QPainter &painter, const QRect &row, const En
     qreal extrasLeft = g.title.right();
     for (const QRectF &part : {parts.notes, parts.pdf, parts.bar}) {
         if (!part.isNull())
-            extrasLeft = std::min(extrasLeft, part.left() - kGap);
+            extrasLeft = std::min(extrasLeft, part.left() - kStatusGap);
     }
     const QString status = m_state.status(entry);
     const QFontMetricsF statusMetrics(uiFont(12));
@@ -225,10 +225,10 @@ void LibraryRowDelegate::paintWide(QPainter &painter, const QRect &row, const En
     if (!parts.notes.isNull() || !parts.pdf.isNull())
         titleRight = extrasLeft;
     else if (!status.isEmpty())
-        titleRight = (parts.bar.isNull() ? g.title.right() : parts.bar.left() - kGap) -
-                     statusMetrics.horizontalAdvance(status) - kGap;
+        titleRight = (parts.bar.isNull() ? g.title.right() : parts.bar.left() - kStatusGap) -
+                     statusMetrics.horizontalAdvance(status) - kStatusGap;
     else if (!parts.bar.isNull())
-        titleRight = parts.bar.left() - kGap;
+        titleRight = parts.bar.left() - kStatusGap;
     const QRectF titleRect(g.title.left(), g.title.top(), std::max(0.0, titleRight - g.title.left()),
                            g.title.height());
     const QString title = QFontMetricsF(titleFont).elidedText(entry.title, Qt::ElideRight, titleRect.width());
@@ -246,9 +246,9 @@ void LibraryRowDelegate::paintWide(QPainter &painter, const QRect &row, const En
             x = parts.notes.right();
         painter.setFont(uiFont(12));
         painter.setPen(colors.softText);
-        painter.drawText(
-            QRectF(x + kGap, g.title.top(), statusMetrics.horizontalAdvance(status) + 2, g.title.height()),
-            Qt::AlignVCenter | Qt::AlignLeft, status);
+        painter.drawText(QRectF(x + kStatusGap, g.title.top(), statusMetrics.horizontalAdvance(status) + 2,
+                                g.title.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, status);
     }
     if (!parts.bar.isNull())
         paintProgressBar(painter, parts.bar, m_state.progressOf(entry));
@@ -286,7 +286,7 @@ void LibraryRowDelegate::paintCompact(QPainter &painter, const QRect &row, const
                      metrics.elidedText(meta, Qt::ElideRight, metaWidth + 1));
     const QString status = m_state.status(entry);
     if (!status.isEmpty())
-        painter.drawText(QRectF(g.date.left() + metaWidth + kGap, g.date.top(),
+        painter.drawText(QRectF(g.date.left() + metaWidth + kStatusGap, g.date.top(),
                                 metrics.horizontalAdvance(status) + 2, g.date.height()),
                          Qt::AlignVCenter | Qt::AlignLeft, status);
     const TitleParts parts = titleParts(row, entry);
@@ -466,3 +466,5 @@ void LibraryListView::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 } // namespace wordlark
+
+#include "moc_library_list.cpp"

@@ -72,3 +72,5 @@ std::optional<QString> askPassphrase(QWidget *parent, const QString &error) {
 }
 
 } // namespace wordlark
+
+#include "moc_password_dialog.cpp"

@@ -16,7 +16,7 @@ namespace wordlark {
 
 namespace {
 
-constexpr int kWidth = 540;
+constexpr int kSkippedWidth = 540;
 
 // A read-only list as tall as its text, within most of the window's height.
 class SkippedList : public QTextEdit {
@@ -48,7 +48,7 @@ private:
 SkippedDialog::SkippedDialog(QWidget *parent, const ImportResult &result)
     : DialogFrame(parent, QStringLiteral("Skipped files")), m_lines(skippedLines(result)) {
     setObjectName(QStringLiteral("skippedDialog"));
-    fitDialogWidth(this, kWidth);
+    fitDialogWidth(this, kSkippedWidth);
     auto *list = new SkippedList(this);
     list->setObjectName(QStringLiteral("skippedList"));
     list->setReadOnly(true);
@@ -81,3 +81,5 @@ void showSkipped(QWidget *context, const ImportResult &result) {
 }
 
 } // namespace wordlark
+
+#include "moc_skipped_dialog.cpp"

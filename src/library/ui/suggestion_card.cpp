@@ -429,3 +429,5 @@ void SuggestionCard::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_suggestion_card.cpp"

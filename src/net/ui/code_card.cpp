@@ -139,3 +139,5 @@ void CodeCard::refresh() {
 }
 
 } // namespace wordlark
+
+#include "moc_code_card.cpp"

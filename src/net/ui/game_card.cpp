@@ -71,3 +71,5 @@ void GameCard::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_game_card.cpp"

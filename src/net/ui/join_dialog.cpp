@@ -45,14 +45,6 @@ QLabel *line(const QString &text, QWidget *parent, int size = 13) {
     return label;
 }
 
-QString failureText(const std::exception &error) {
-    if (const auto *own = dynamic_cast<const UserError *>(&error))
-        return own->message();
-    if (const auto *other = dynamic_cast<const Error *>(&error))
-        return QStringLiteral("Could not join: ") + other->message();
-    return QStringLiteral("Could not join: ") + QString::fromLocal8Bit(error.what());
-}
-
 // The first address of a host name or a literal address; none when it does
 // not resolve. The lookup runs off the window's thread.
 QCoro::Task<std::optional<QHostAddress>> resolve(QString host) {
@@ -252,7 +244,7 @@ QCoro::Task<> JoinDialog::awaitJoin(std::function<QCoro::Task<std::unique_ptr<Cl
         QCoro::Task<std::unique_ptr<ClientSession>> joining = start();
         session = co_await joining;
     } catch (const std::exception &error) {
-        failure = failureText(error);
+        failure = failureText(QStringLiteral("Could not join"), error);
     }
     if (!self) {
         if (session)
@@ -338,3 +330,5 @@ QCoro::Task<> JoinDialog::join(QString address, quint16 port, bool needsCode, QS
 }
 
 } // namespace wordlark
+
+#include "moc_join_dialog.cpp"

@@ -317,3 +317,5 @@ QAbstractButton *PeopleDialog::removeButton(const QString &shownName) const {
 }
 
 } // namespace wordlark
+
+#include "moc_people_dialog.cpp"

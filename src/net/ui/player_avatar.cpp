@@ -27,3 +27,5 @@ void PlayerAvatar::paintEvent(QPaintEvent *) {
 }
 
 } // namespace wordlark
+
+#include "moc_player_avatar.cpp"

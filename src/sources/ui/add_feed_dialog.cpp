@@ -89,3 +89,5 @@ QCoro::Task<> AddFeedDialog::submit() {
 }
 
 } // namespace wordlark
+
+#include "moc_add_feed_dialog.cpp"

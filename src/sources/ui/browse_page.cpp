@@ -233,3 +233,5 @@ QCoro::Task<> BrowsePage::get(int index) {
 }
 
 } // namespace wordlark
+
+#include "moc_browse_page.cpp"

@@ -2,6 +2,7 @@
 
 #include "app/ui/busy_indicator.h"
 #include "app/ui/icons.h"
+#include "app/ui/plain_label.h"
 #include "app/ui/theme.h"
 #include "game/ui/theme_watch.h"
 #include "game/ui/toggle_switch.h"
@@ -44,20 +45,14 @@ QPushButton *textButton(const QString &label, QWidget *parent) {
     return button;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 SourceCard::SourceCard(PuzzleSource source, QWidget *parent)
-    : QFrame(parent), m_source(std::move(source)), m_name(plainLabel(m_source.name, this)),
-      m_byline(plainLabel(sourceByline(m_source), this)), m_toggle(new ToggleSwitch(this)),
+    : QFrame(parent), m_source(std::move(source)), m_name(new PlainLabel(m_source.name, this)),
+      m_byline(new PlainLabel(sourceByline(m_source), this)), m_toggle(new ToggleSwitch(this)),
       m_check(iconButton(QStringLiteral("Check for new puzzles"), this)), m_busy(new BusyIndicator(22, this)),
       m_delete(iconButton(QStringLiteral("Delete all its puzzles"), this)), m_keepRow(new QWidget(this)),
-      m_keep(new QComboBox(m_keepRow)), m_status(plainLabel(QString(), m_keepRow)) {
+      m_keep(new QComboBox(m_keepRow)), m_status(new PlainLabel(QString(), m_keepRow)) {
     style::markCard(this);
     setAccessibleName(m_source.name);
     auto *column = new QVBoxLayout(this);
@@ -164,3 +159,5 @@ void SourceCard::recolor() {
 }
 
 } // namespace wordlark
+
+#include "moc_source_card.cpp"

@@ -309,3 +309,5 @@ void SourcesPage::browse(const QString &id) {
 }
 
 } // namespace wordlark
+
+#include "moc_sources_page.cpp"

@@ -1,0 +1,2 @@
+// The meta-object of the interface in pipe.h.
+#include "moc_pipe.cpp"
