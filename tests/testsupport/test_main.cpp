@@ -18,6 +18,8 @@ using TestApplication = QCoreApplication;
 #endif
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -58,7 +60,15 @@ int main(int argc, char *argv[]) {
                                               [&](const QByteArray &name) { return names(test, name); }))
             continue;
         std::unique_ptr<QObject> object(test.make());
-        failed += QTest::qExec(object.get(), argc, argv) != 0 ? 1 : 0;
+        try {
+            failed += QTest::qExec(object.get(), argc, argv) != 0 ? 1 : 0;
+        } catch (const std::exception &error) {
+            // QTest logs "Caught unhandled exception" and rethrows; say what it was and end
+            // with a failure instead of aborting. Work the test left behind may still be
+            // pending, so no further test runs in this process.
+            std::fprintf(stderr, "FAIL!  : %s: %s\n", test.className, error.what());
+            return 1;
+        }
     }
     return failed == 0 ? 0 : 1;
 }
