@@ -141,8 +141,9 @@ int runHost(const QStringList &arguments, QTextStream &out, QTextStream &err) {
     QObject::connect(&stop, &QSocketNotifier::activated, &host, [&] {
         stop.setEnabled(false);
         host.close();
-        // Time for the game's end to reach the relay.
-        QTimer::singleShot(300, qApp, &QCoreApplication::quit);
+        // Time for the game's end to reach the relay. Not qApp: where another file of the
+        // same unity batch includes QGuiApplication, qApp casts this QCoreApplication to one.
+        QTimer::singleShot(300, QCoreApplication::instance(), &QCoreApplication::quit);
     });
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
