@@ -34,7 +34,7 @@ quint16 closedPort() {
     return server.serverPort();
 }
 
-QByteArray announcement(const QString &id, int port) {
+QByteArray announcedGame(const QString &id, int port) {
     return QStringLiteral(R"({"app":"wordlark","v":2,"id":"%1","port":%2})").arg(id).arg(port).toUtf8();
 }
 
@@ -203,8 +203,8 @@ private slots:
         JoinDialog dialog(m_window.get(), settings, joinOptions());
         dialog.show();
         QVERIFY(dialog.lookingLine()->isVisible());
-        dialog.browser().handleDatagram(announcement(QStringLiteral("g1"), 5001), QHostAddress::LocalHost);
-        dialog.browser().handleDatagram(announcement(QStringLiteral("g2"), 5002), QHostAddress::LocalHost);
+        dialog.browser().handleDatagram(announcedGame(QStringLiteral("g1"), 5001), QHostAddress::LocalHost);
+        dialog.browser().handleDatagram(announcedGame(QStringLiteral("g2"), 5002), QHostAddress::LocalHost);
         QTRY_COMPARE(dialog.gameCards().size(), 2);
         QVERIFY(!dialog.lookingLine()->isVisible());
         const QList<GameCard *> cards = dialog.gameCards();
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(cards.at(1)->locked());
 
         settings.streamerMode = true;
-        dialog.browser().handleDatagram(announcement(QStringLiteral("g1"), 5001), QHostAddress::LocalHost);
+        dialog.browser().handleDatagram(announcedGame(QStringLiteral("g1"), 5001), QHostAddress::LocalHost);
         QTRY_COMPARE(dialog.gameCards().value(1) ? dialog.gameCards().at(1)->subtitle() : QString(),
                      QStringLiteral("Z  \u00B7  1 player"));
         settings.streamerMode = false;
@@ -227,7 +227,7 @@ private slots:
         m_infos.insert(5003, GameInfo{QStringLiteral("Zed"), QStringLiteral("Sunday"), 1, true, 2});
         JoinDialog dialog(m_window.get(), m_window->settings(), joinOptions());
         dialog.show();
-        dialog.browser().handleDatagram(announcement(QStringLiteral("g3"), 5003), QHostAddress::LocalHost);
+        dialog.browser().handleDatagram(announcedGame(QStringLiteral("g3"), 5003), QHostAddress::LocalHost);
         QTRY_COMPARE(dialog.gameCards().size(), 1);
         QString promptTitle;
         onNextModal(&dialog, [&promptTitle](QDialog *prompt) {

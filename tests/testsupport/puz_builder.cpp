@@ -1,5 +1,7 @@
 #include "testsupport/puz_builder.h"
 
+#include "testsupport/puz_checksums.h"
+
 namespace wordlark::test {
 
 namespace {
@@ -7,13 +9,6 @@ namespace {
 void putU16(QByteArray &bytes, int at, int value) {
     bytes[at] = char(value & 0xFF);
     bytes[at + 1] = char((value >> 8) & 0xFF);
-}
-
-quint16 checksum(const QByteArray &bytes) {
-    quint16 sum = 0;
-    for (const char byte : bytes)
-        sum = quint16(((sum >> 1) | ((sum & 1) << 15)) + quint8(byte));
-    return sum;
 }
 
 bool isBlock(char square) {
@@ -88,7 +83,7 @@ QByteArray PuzBuilder::build() const {
         const QByteArray scrambled = scrambleLetters(letters, *lockCode);
         for (qsizetype k = 0; k < squares.size(); ++k)
             stored[squares[k]] = scrambled[k];
-        putU16(bytes, 0x1E, lockChecksum.value_or(checksum(letters)));
+        putU16(bytes, 0x1E, lockChecksum.value_or(puzChecksum(letters)));
         putU16(bytes, 0x32, 4);
     }
     bytes += stored;

@@ -2,15 +2,15 @@
 
 namespace wordlark::test {
 
-namespace {
-
-quint16 checksum(QByteArrayView data, quint16 sum) {
+quint16 puzChecksum(QByteArrayView data, quint16 sum) {
     for (const char byte : data) {
         sum = (sum & 1) ? quint16((sum >> 1) + 0x8000) : quint16(sum >> 1);
         sum = quint16(sum + quint8(byte));
     }
     return sum;
 }
+
+namespace {
 
 quint16 u16(const QByteArray &bytes, qsizetype at) {
     return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
@@ -43,19 +43,19 @@ QStringList puzChecksumProblems(const QByteArray &bytes) {
     auto texts = [&](quint16 sum) {
         for (int i = 0; i < 3; ++i) {
             if (!strings[i].isEmpty())
-                sum = checksum(strings[i] + '\0', sum);
+                sum = puzChecksum(strings[i] + '\0', sum);
         }
         for (int i = 3; i < 3 + clueCount; ++i)
-            sum = checksum(strings[i], sum);
+            sum = puzChecksum(strings[i], sum);
         if (!strings.last().isEmpty())
-            sum = checksum(strings.last() + '\0', sum);
+            sum = puzChecksum(strings.last() + '\0', sum);
         return sum;
     };
 
     QStringList problems;
-    const quint16 header = checksum(bytes.mid(0x2C, 8), 0);
-    const quint16 parts[4] = {header, checksum(solution, 0), checksum(fill, 0), texts(0)};
-    quint16 file = checksum(fill, checksum(solution, header));
+    const quint16 header = puzChecksum(bytes.mid(0x2C, 8), 0);
+    const quint16 parts[4] = {header, puzChecksum(solution, 0), puzChecksum(fill, 0), texts(0)};
+    quint16 file = puzChecksum(fill, puzChecksum(solution, header));
     file = texts(file);
     if (u16(bytes, 0x00) != file)
         problems << QStringLiteral("file checksum");
@@ -75,7 +75,7 @@ QStringList puzChecksumProblems(const QByteArray &bytes) {
             problems << QStringLiteral("section %1 cut short").arg(QString::fromLatin1(name));
             break;
         }
-        if (u16(bytes, at + 6) != checksum(bytes.mid(at + 8, length), 0))
+        if (u16(bytes, at + 6) != puzChecksum(bytes.mid(at + 8, length), 0))
             problems << QStringLiteral("section %1 checksum").arg(QString::fromLatin1(name));
         if (bytes[at + 8 + length] != '\0')
             problems << QStringLiteral("section %1 not NUL-terminated").arg(QString::fromLatin1(name));

@@ -17,7 +17,7 @@ namespace {
 constexpr QRgb kHeartColor = 0xFFDB2777;
 constexpr qreal kChipPadX = 12;
 constexpr qreal kChipPadY = 6;
-constexpr qreal kChipGap = 6;
+constexpr qreal kNameGap = 6;
 
 } // namespace
 
@@ -42,7 +42,7 @@ qreal SupporterChip::textWidth() const {
 QSize SupporterChip::sizeHint() const {
     const qreal textHeight = QFontMetricsF(textFont()).height() / 2;
     const qreal height = std::max(heartSize(), textHeight) + 2 * kChipPadY;
-    return QSize(int(std::ceil(2 * kChipPadX + heartSize() + kChipGap + textWidth())),
+    return QSize(int(std::ceil(2 * kChipPadX + heartSize() + kNameGap + textWidth())),
                  int(std::ceil(height)));
 }
 
@@ -62,7 +62,7 @@ void SupporterChip::paintEvent(QPaintEvent *) {
                 QColor::fromRgba(kHeartColor));
 
     // Elided to the room there is, so a narrow window never cuts a name mid-letter.
-    const qreal left = kChipPadX + heart + kChipGap;
+    const qreal left = kChipPadX + heart + kNameGap;
     const qreal room = std::max<qreal>(0, width() - left - kChipPadX);
     const QFont font = textFont();
     const QString shown = QFontMetricsF(font).elidedText(m_name, Qt::ElideRight, 2 * room);
