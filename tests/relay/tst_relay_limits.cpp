@@ -386,7 +386,12 @@ private slots:
         QFETCH(bool, fromHost);
         QFETCH(int, size);
         QFETCH(bool, allowed);
-        auto server = startRelays();
+        // Clustered, the three instances share this process's event loop, so two megabytes
+        // hold up all their heartbeats at once; at the test's quick beat (0.1 s) a slow build
+        // then takes the room's owner for dead and the joiner hears "away".
+        RelayOptions options = quickRelayOptions();
+        options.clusterHeartbeat = RelayOptions().clusterHeartbeat;
+        auto server = startRelays(options);
         Room room = openRoom(*server);
         Joined a = join(*server, room);
         RelayPeer &sender = fromHost ? *room.host : *a.peer;
@@ -403,7 +408,7 @@ private slots:
             constexpr int kWaitMs = 20000;
             const QString got =
                 fromHost ? receiver.nextText(kWaitMs) : jsonString(field(receiver.next(kWaitMs), "data"));
-            QVERIFY(got.size() > size - 100);
+            QVERIFY2(got.size() > size - 100, qPrintable(got.left(300)));
             QVERIFY(!sender.closed());
         } else {
             QVERIFY(sender.waitClosed());
